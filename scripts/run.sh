@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Penmark in build/ and starts it.
+#
+# On a machine without a display (neither DISPLAY nor WAYLAND_DISPLAY set) it starts a private
+# virtual desktop (Xvfb, the openbox window manager and the trayer tray), runs Penmark there,
+# writes a screenshot of that desktop to build/penmark-desktop.png and keeps running until
+# Ctrl-C or SIGTERM, when it closes Penmark and the desktop again. PENMARK_BUILD_DIR chooses
+# another build folder.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${PENMARK_BUILD_DIR:-$ROOT/build}
+PROGRAM=$BUILD/src/app/penmark
+SCREENSHOT=$BUILD/penmark-desktop.png
+
+bash "$ROOT/scripts/deps.sh"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug
+cmake --build "$BUILD" --target penmark
+
+if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
+    exec "$PROGRAM"
+fi
+
+# shellcheck source=scripts/lib/desktop.sh
+source "$ROOT/scripts/lib/desktop.sh"
+
+PENMARK_PID=
+cleanup() {
+    local status=$?
+    trap - EXIT INT TERM
+    if [[ -n $PENMARK_PID ]]; then
+        # SIGTERM closes Penmark as a desktop does at log-off: it stores its window position.
+        desktop_end_pid "$PENMARK_PID" penmark
+    fi
+    desktop_stop
+    echo "run: virtual desktop closed"
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+echo "run: no display found (DISPLAY and WAYLAND_DISPLAY are unset);" \
+    "starting Penmark on a private virtual desktop (Xvfb, openbox, trayer)"
+desktop_start "$BUILD/desktop"
+echo "run: virtual desktop on DISPLAY=$DISPLAY"
+
+# Qt on X11 without a D-Bus session shows its tray icon through the XEmbed tray (trayer).
+export QT_QPA_PLATFORM=xcb
+unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER
+
+desktop_spawn "$BUILD/desktop/penmark.log" "$PROGRAM"
+PENMARK_PID=$DESKTOP_SPAWNED
+
+penmark_up() {
+    desktop_pid_alive "$PENMARK_PID" || return 2
+    desktop_window "$PENMARK_PID" Penmark >/dev/null && desktop_tray_icon "$PENMARK_PID" >/dev/null
+}
+if ! desktop_poll 30 penmark_up; then
+    echo "run: Penmark's window and tray icon did not appear; its output:" >&2
+    cat "$BUILD/desktop/penmark.log" >&2
+    exit 1
+fi
+
+desktop_screenshot "$SCREENSHOT"
+echo "run: Penmark is running (pid $PENMARK_PID): its window and its tray icon are up"
+echo "run: screenshot of the virtual desktop: $SCREENSHOT"
+echo "run: press Ctrl-C to stop"
+
+status=0
+wait "$PENMARK_PID" || status=$?
+PENMARK_PID=
+echo "run: Penmark ended with status $status"
+exit "$status"

@@ -1,0 +1,257 @@
+#include "app/MainForm.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/StartPosition.h"
+#include "platform/Toolkit.h"
+#include "platform/Twips.h"
+#include "settings/Conversions.h"
+#include "settings/Keys.h"
+#include "settings/SettingsStore.h"
+#include "textcmd/SignatureCopy.h"
+
+namespace penmark::app {
+
+namespace {
+constexpr char kTrayTip[] = "Penmark Version 3.1";
+
+QPushButton* PaletteButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+QAction* MenuEntry(QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    return action;
+}
+
+void MenuSeparator(QMenu* menu, const char* name) {
+    menu->addSeparator()->setObjectName(QLatin1String(name));
+}
+
+// A stored name is shown as typed: '&' would otherwise mark a keyboard accelerator.
+QString MenuCaption(const QString& storedName) {
+    QString caption = storedName;
+    return caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+}  // namespace
+
+MainForm::MainForm() : Form(nullptr) {
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("Penmark"));
+    // A top-level window of its own, not a dialog: fixed border, close box, no minimize or
+    // maximize button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    SetClientSize(2475, 2085);
+    setMouseTracking(true);
+
+    Command2 = PaletteButton(this, "Command2", QStringLiteral("1"));
+    Command3 = PaletteButton(this, "Command3", QStringLiteral("2"));
+    Command4 = PaletteButton(this, "Command4", QStringLiteral("3"));
+    Command1 = PaletteButton(this, "Command1", QStringLiteral("設"));
+    Command5 = PaletteButton(this, "Command5", QStringLiteral("引"));
+    Command1->setFont(platform::DesignFont(platform::GothicFamily(), 9));
+    Place(Command2, 0, 0, 300, 300);
+    Place(Command3, 320, 0, 300, 300);
+    Place(Command4, 640, 0, 300, 300);
+    Place(Command1, 960, 0, 300, 300);
+    Place(Command5, 1280, 0, 300, 300);
+    setTabOrder(Command2, Command3);
+    setTabOrder(Command3, Command4);
+    setTabOrder(Command4, Command1);
+    setTabOrder(Command1, Command5);
+
+    menuFile = new QMenu(QStringLiteral("File"), this);
+    menuFile->setObjectName(QStringLiteral("menuFile"));
+    menuSig1 = MenuEntry(menuFile, "menuSig1", QStringLiteral("Signature 1"));
+    menuSig2 = MenuEntry(menuFile, "menuSig2", QStringLiteral("Signature 2"));
+    menuSig3 = MenuEntry(menuFile, "menuSig3", QStringLiteral("Signature 3"));
+    MenuSeparator(menuFile, "menuLine");
+    menuRef = MenuEntry(menuFile, "menuRef", QStringLiteral("Quotation (any simbol)"));
+    menuRefDef = MenuEntry(menuFile, "menuRefDef", QStringLiteral("Quotation (default)"));
+    MenuSeparator(menuFile, "manuline3");
+    menuTel = MenuEntry(menuFile, "menuTel", QStringLiteral("Telephone Memo"));
+    MenuSeparator(menuFile, "menuLine3");
+    menuCfg = MenuEntry(menuFile, "menuCfg", QStringLiteral("Configuration"));
+    menuAbout = MenuEntry(menuFile, "menuAbout", QStringLiteral("About Penmark"));
+    menuEnd = MenuEntry(menuFile, "menuEnd", QStringLiteral("Exit Penmark"));
+
+    connect(Command1, &QPushButton::clicked, this, &MainForm::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &MainForm::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &MainForm::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &MainForm::Command4_Click);
+    connect(Command5, &QPushButton::clicked, this, &MainForm::Command5_Click);
+    connect(menuSig1, &QAction::triggered, this, &MainForm::menuSig1_Click);
+    connect(menuSig2, &QAction::triggered, this, &MainForm::menuSig2_Click);
+    connect(menuSig3, &QAction::triggered, this, &MainForm::menuSig3_Click);
+    connect(menuRef, &QAction::triggered, this, &MainForm::menuRef_Click);
+    connect(menuRefDef, &QAction::triggered, this, &MainForm::menuRefDef_Click);
+    connect(menuTel, &QAction::triggered, this, &MainForm::menuTel_Click);
+    connect(menuCfg, &QAction::triggered, this, &MainForm::menuCfg_Click);
+    connect(menuAbout, &QAction::triggered, this, &MainForm::menuAbout_Click);
+    connect(menuEnd, &QAction::triggered, this, &MainForm::menuEnd_Click);
+
+    // The windows behind these commands come with their own modules.
+    for (QAction* pending : {menuRef, menuRefDef, menuTel, menuCfg, menuAbout}) {
+        pending->setEnabled(false);
+    }
+    Command1->setEnabled(false);
+    Command5->setEnabled(false);
+}
+
+MainForm::~MainForm() = default;
+
+void MainForm::Form_Load() {
+    const QString storedLeft = GetSetting(keys::App(), keys::StartupSection(), keys::PositionXKey(),
+                                          keys::kPositionDefault);
+    const QString storedTop = GetSetting(keys::App(), keys::StartupSection(), keys::PositionYKey(),
+                                         keys::kPositionDefault);
+    const StartCorner corner = BoundStartCorner(storedLeft, storedTop, platform::ScreenWidthTwips(),
+                                                platform::ScreenHeightTwips());
+    SetLeft(corner.left);
+    SetTop(corner.top);
+
+    TrayIcon = platform::NOTIFYICONDATA{};
+    TrayIcon.cbSize = sizeof(platform::NOTIFYICONDATA);
+    TrayIcon.hWnd = hWnd();
+    TrayIcon.uID = 1;
+    TrayIcon.uFlags = platform::NIF_MESSAGE | platform::NIF_ICON | platform::NIF_TIP;
+    TrayIcon.uCallbackMessage = platform::WM_MOUSEMOVE;
+    TrayIcon.hIcon = hIcon();
+    static_assert(sizeof kTrayTip <= sizeof TrayIcon.szTip, "the tooltip must fit with its NUL");
+    std::memcpy(TrayIcon.szTip, kTrayTip, sizeof kTrayTip);
+    platform::Shell_NotifyIconA(platform::NIM_ADD, &TrayIcon);
+
+    setVisible(false);
+    menuFile->menuAction()->setVisible(false);
+    RefreshSignMenus();
+}
+
+void MainForm::Form_Unload() {
+    SavePosition();
+    platform::Shell_NotifyIconA(platform::NIM_DELETE, &TrayIcon);
+}
+
+void MainForm::SavePosition() {
+    SaveSetting(keys::App(), keys::StartupSection(), keys::PositionXKey(), SingleText(Left()));
+    SaveSetting(keys::App(), keys::StartupSection(), keys::PositionYKey(), SingleText(Top()));
+}
+
+void MainForm::RefreshSignMenus() {
+    QAction* const entries[] = {menuSig1, menuSig2, menuSig3};
+    for (int slot = 1; slot <= 3; ++slot) {
+        entries[slot - 1]->setText(
+            MenuCaption(GetSetting(keys::App(), keys::DatasSection(), keys::SignatureNameKey(slot),
+                                   keys::SignatureNameDefault(slot))));
+    }
+}
+
+void MainForm::mouseMoveEvent(QMouseEvent* event) {
+    const int tpp = TwipsPerPixel();
+    const QPoint at = event->position().toPoint();
+    Form_MouseMove(static_cast<int>(event->buttons()), static_cast<int>(event->modifiers()),
+                   platform::PixelsToTwips(at.x(), tpp), platform::PixelsToTwips(at.y(), tpp));
+}
+
+void MainForm::Form_MouseMove(int /*button*/, int /*shift*/, float x, float /*y*/) {
+    const int n =
+        platform::MouseMessageFromTwips(x, static_cast<float>(platform::TwipsPerPixelX()));
+    if (n == static_cast<int>(platform::WM_LBUTTONDOWN)) {
+        menuFile->menuAction()->setVisible(false);
+    } else if (n == static_cast<int>(platform::WM_RBUTTONDOWN)) {
+        PopUpMenu();
+    }
+}
+
+bool MainForm::RaiseModalWindow() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == this) {
+        return false;
+    }
+    modal->raise();
+    modal->activateWindow();
+    return true;
+}
+
+void MainForm::BringToFront() {
+    if (RaiseModalWindow()) {
+        return;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void MainForm::PopUpMenu() {
+    // While a window of the program is open modally, the icon brings that window back to the
+    // front instead of offering commands that it would block.
+    if (RaiseModalWindow()) {
+        return;
+    }
+    if (popupRunning_) {
+        return;  // a press that was waiting behind the open menu
+    }
+    popupRunning_ = true;
+    platform::SetForegroundWindow(hWnd());
+    platform::DoEvents();
+    menuFile->exec(QCursor::pos());
+    popupRunning_ = false;
+}
+
+void MainForm::Command1_Click() {}
+
+void MainForm::Command2_Click() {
+    textcmd::CopySignature(1);
+}
+
+void MainForm::Command3_Click() {
+    textcmd::CopySignature(2);
+}
+
+void MainForm::Command4_Click() {
+    textcmd::CopySignature(3);
+}
+
+void MainForm::Command5_Click() {}
+
+void MainForm::menuSig1_Click() {
+    Command2_Click();
+}
+
+void MainForm::menuSig2_Click() {
+    Command3_Click();
+}
+
+void MainForm::menuSig3_Click() {
+    Command4_Click();
+}
+
+void MainForm::menuRef_Click() {
+    Command5_Click();
+}
+
+void MainForm::menuRefDef_Click() {}
+
+void MainForm::menuTel_Click() {}
+
+void MainForm::menuCfg_Click() {
+    Command1_Click();
+}
+
+void MainForm::menuAbout_Click() {}
+
+void MainForm::menuEnd_Click() {
+    platform::EndProgram();
+}
+
+}  // namespace penmark::app

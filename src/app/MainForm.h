@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/Form.h"
+#include "platform/Module1.h"
+
+class QAction;
+class QMenu;
+class QMouseEvent;
+class QPushButton;
+
+namespace penmark::app {
+
+// The program's host window: it owns the tray icon, the popup menu the icon opens and the
+// palette of five buttons, and runs every command.
+class MainForm : public platform::Form {
+    Q_OBJECT
+
+  public:
+    MainForm();
+    ~MainForm() override;
+
+    // Sets the captions of the three signature entries from the store.
+    void RefreshSignMenus();
+    // Stores the window's position (the first half of unloading), e.g. when the session is
+    // about to end.
+    void SavePosition();
+
+    // Brings the palette to the front, or the window that is open modally over it.
+    void BringToFront();
+
+    // The tray notification, or a real mouse move over the window; x and y in twips.
+    void Form_MouseMove(int button, int shift, float x, float y);
+
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command5_Click();
+    void menuSig1_Click();
+    void menuSig2_Click();
+    void menuSig3_Click();
+    void menuRef_Click();
+    void menuRefDef_Click();
+    void menuTel_Click();
+    void menuCfg_Click();
+    void menuAbout_Click();
+    void menuEnd_Click();
+
+    QMenu* menuFile;
+    QAction* menuSig1;
+    QAction* menuSig2;
+    QAction* menuSig3;
+    QAction* menuRef;
+    QAction* menuRefDef;
+    QAction* menuTel;
+    QAction* menuCfg;
+    QAction* menuAbout;
+    QAction* menuEnd;
+    QPushButton* Command1;
+    QPushButton* Command2;
+    QPushButton* Command3;
+    QPushButton* Command4;
+    QPushButton* Command5;
+
+    platform::NOTIFYICONDATA TrayIcon{};
+
+  protected:
+    void Form_Load() override;
+    void Form_Unload() override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+  private:
+    void PopUpMenu();
+    bool RaiseModalWindow();
+
+    bool popupRunning_ = false;
+};
+
+}  // namespace penmark::app

@@ -1,0 +1,8 @@
+#include <QApplication>
+
+#include "app/Application.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    return penmark::app::Run(application);
+}

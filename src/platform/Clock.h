@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <functional>
+
+// The current local date and time. Tests put a fixed clock in place.
+namespace penmark::platform {
+
+QDateTime Now();
+
+// Replaces the clock; an empty function restores the system clock.
+void SetClock(std::function<QDateTime()> clock);
+
+}  // namespace penmark::platform

@@ -1,0 +1,402 @@
+#include "settings/IniReader.h"
+
+#include <QList>
+#include <QStringDecoder>
+
+// This reads the file the way the INI reader of QSettings in Qt 6.4 does (qsettings.cpp:
+// readIniLine, readIniFile, readIniSection, iniUnescapedKey, iniUnescapedStringList,
+// stringToVariant): the same line ends, comments, quotes, section and key names, escapes and
+// format errors. tst_inireader holds it against QSettings itself. The one difference is meant:
+// where QSettings splits a value at its commas into a list, this reader keeps the commas.
+
+namespace penmark::ini {
+
+namespace {
+
+bool IsIniSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+bool IsIniSpecial(char c) {
+    return c == '\n' || c == '\r' || c == '"' || c == ';' || c == '=' || c == '\\';
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The character that a backslash and c stand for ("\\n": LF), or 0 when c is none of these.
+char SimpleEscape(char c) {
+    static constexpr char kEscapes[][2] = {{'a', '\a'}, {'b', '\b'},  {'f', '\f'}, {'n', '\n'},
+                                           {'r', '\r'}, {'t', '\t'},  {'v', '\v'}, {'"', '"'},
+                                           {'?', '?'},  {'\'', '\''}, {'\\', '\\'}};
+    for (const auto& escape : kEscapes) {
+        if (escape[0] == c) {
+            return escape[1];
+        }
+    }
+    return 0;
+}
+
+int OctValue(char c) {
+    return c >= '0' && c <= '7' ? c - '0' : -1;
+}
+
+struct IniLine {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    qsizetype equalsPos = -1;  // offset of the '=' that ends the key, relative to start; -1: none
+};
+
+// The next logical line from pos on. A line ends at a line break outside quotes; a ';' outside
+// quotes ends it too, and a line that begins with ';' is a comment and is skipped. Returns false
+// at the end of the data.
+bool NextIniLine(QByteArrayView data, qsizetype& pos, IniLine& line) {
+    const qsizetype size = data.size();
+    bool inQuotes = false;
+    qsizetype equalsPos = -1;
+    qsizetype start = pos;
+    while (start < size && IsIniSpace(data[start])) {
+        ++start;
+    }
+    qsizetype i = start;
+    while (i < size) {
+        char c = data[i];
+        while (!IsIniSpecial(c)) {
+            if (++i == size) {
+                goto done;
+            }
+            c = data[i];
+        }
+        ++i;
+        if (c == '=') {
+            if (!inQuotes && equalsPos == -1) {
+                equalsPos = i - 1;
+            }
+        } else if (c == '\n' || c == '\r') {
+            if (i == start + 1) {
+                ++start;
+            } else if (!inQuotes) {
+                --i;
+                goto done;
+            }
+        } else if (c == '\\') {
+            if (i < size) {
+                const char escaped = data[i++];
+                if (i < size) {
+                    const char next = data[i];
+                    if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n')) {
+                        ++i;
+                    }
+                }
+            }
+        } else if (c == '"') {
+            inQuotes = !inQuotes;
+        } else {  // ';'
+            if (i == start + 1) {
+                while (i < size && data[i] != '\n' && data[i] != '\r') {
+                    ++i;
+                }
+                while (i < size && IsIniSpace(data[i])) {
+                    ++i;
+                }
+                start = i;
+            } else if (!inQuotes) {
+                --i;
+                goto done;
+            }
+        }
+    }
+done:
+    pos = i;
+    line.start = start;
+    line.length = i - start;
+    line.equalsPos = equalsPos == -1 ? -1 : equalsPos - start;
+    return line.length > 0;
+}
+
+// Line number (from 1) of the byte at pos; CR LF, LF and a lone CR each end a line.
+int LineNumberAt(QByteArrayView data, qsizetype pos) {
+    int number = 1;
+    for (qsizetype i = 0; i < pos && i < data.size(); ++i) {
+        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n'))) {
+            ++number;
+        }
+    }
+    return number;
+}
+
+// A section or key name from the file: UTF-8 with %XX and %UXXXX escapes, and '\' for '/'.
+QString UnescapeIniKey(QByteArrayView key) {
+    const QString decoded = QString::fromUtf8(key);
+    const qsizetype size = decoded.size();
+    QString result;
+    result.reserve(size);
+    qsizetype i = 0;
+    while (i < size) {
+        const QChar c = decoded[i];
+        if (c == u'\\') {
+            result += u'/';
+            ++i;
+            continue;
+        }
+        if (c != u'%' || i == size - 1) {
+            result += c;
+            ++i;
+            continue;
+        }
+        qsizetype firstDigit = i + 1;
+        qsizetype digits = 2;
+        if (decoded[i + 1] == u'U') {
+            ++firstDigit;
+            digits = 4;
+        }
+        if (firstDigit + digits > size) {
+            result += u'%';
+            ++i;
+            continue;
+        }
+        bool ok = false;
+        const ushort code = QStringView(decoded).sliced(firstDigit, digits).toUShort(&ok, 16);
+        if (!ok) {
+            result += u'%';
+            ++i;
+            continue;
+        }
+        result += QChar(code);
+        i = firstDigit + digits;
+    }
+    return result;
+}
+
+// The name a section header gives its keys ("Datas/"), empty for the general section.
+QString SectionPrefix(QByteArrayView header) {
+    const QByteArrayView name = header.trimmed();
+    if (name.compare("general", Qt::CaseInsensitive) == 0) {
+        return QString();
+    }
+    if (name.compare("%general", Qt::CaseInsensitive) == 0) {
+        return QString::fromLatin1(name.sliced(1)) + u'/';
+    }
+    return UnescapeIniKey(name) + u'/';
+}
+
+void ChopTrailingBlanks(QString& text, qsizetype limit) {
+    qsizetype n = text.size();
+    while (n > limit && (text[n - 1] == u' ' || text[n - 1] == u'\t')) {
+        --n;
+    }
+    text.truncate(n);
+}
+
+// The text of a value as the INI reader unescapes it, but with a comma as an ordinary character:
+// quotes group, blanks around the value are dropped unless quoted, backslash escapes (\n, \r, \t,
+// \", \\, \xHH.., octal, ...) stand for their characters, the rest is UTF-8.
+QString UnescapeIniText(QByteArrayView raw) {
+    QString result;
+    result.reserve(raw.size());
+    QStringDecoder fromUtf8(QStringDecoder::Utf8);
+    const qsizetype size = raw.size();
+    qsizetype i = 0;
+    bool inQuotes = false;
+    bool quoted = false;
+    qsizetype chopLimit = 0;
+
+    const auto skipBlanks = [&] {
+        while (i < size && (raw[i] == ' ' || raw[i] == '\t')) {
+            ++i;
+        }
+    };
+
+    skipBlanks();
+    while (i < size) {
+        const char c = raw[i];
+        if (c == '\\') {
+            ++i;
+            if (i >= size) {
+                return result;
+            }
+            const char e = raw[i++];
+            const char simple = SimpleEscape(e);
+            if (simple != 0) {
+                result += QLatin1Char(simple);
+            } else if (e == 'x') {
+                if (i >= size) {
+                    return result;
+                }
+                if (HexValue(raw[i]) != -1) {
+                    char16_t code = 0;
+                    while (i < size && HexValue(raw[i]) != -1) {
+                        code = static_cast<char16_t>((code << 4) + HexValue(raw[i]));
+                        ++i;
+                    }
+                    result += QChar(code);
+                    if (i >= size) {
+                        return result;
+                    }
+                }
+            } else if (OctValue(e) != -1) {
+                char16_t code = static_cast<char16_t>(OctValue(e));
+                while (i < size && OctValue(raw[i]) != -1) {
+                    code = static_cast<char16_t>((code << 3) + OctValue(raw[i]));
+                    ++i;
+                }
+                result += QChar(code);
+                if (i >= size) {
+                    return result;
+                }
+            } else if (e == '\n' || e == '\r') {
+                // An escaped line break continues the value on the next line.
+                if (i < size) {
+                    const char next = raw[i];
+                    if ((next == '\n' || next == '\r') && next != e) {
+                        ++i;
+                    }
+                }
+            }
+            // Any other escaped character is dropped together with its backslash.
+            chopLimit = result.size();
+        } else if (c == '"') {
+            ++i;
+            quoted = true;
+            inQuotes = !inQuotes;
+            if (!inQuotes) {
+                skipBlanks();
+                chopLimit = result.size();
+            }
+        } else {
+            qsizetype j = i + 1;
+            while (j < size && raw[j] != '\\' && raw[j] != '"') {
+                ++j;
+            }
+            result += fromUtf8(raw.sliced(i, j - i));
+            i = j;
+        }
+    }
+    if (!quoted) {
+        ChopTrailingBlanks(result, chopLimit);
+    }
+    return result;
+}
+
+// The text a stored value stands for: "@@" at the start is an escaped "@", "@String(...)" holds
+// a text with NUL characters. Any other value is taken as written.
+QString StoredText(const QString& unescaped) {
+    if (unescaped.startsWith(u'@')) {
+        if (unescaped.startsWith(QLatin1String("@String(")) && unescaped.endsWith(u')')) {
+            return unescaped.sliced(8).chopped(1);
+        }
+        if (unescaped.startsWith(QLatin1String("@@"))) {
+            return unescaped.sliced(1);
+        }
+    }
+    return unescaped;
+}
+
+// A stretch of the file whose lines belong to one section. QSettings first finds the section
+// headers, then reads the lines of each section on their own.
+struct SectionPart {
+    QString prefix;  // "Datas/", empty for the general section
+    qsizetype begin = 0;
+    qsizetype end = 0;
+};
+
+// The file's sections in file order. unclosedHeader receives where the first header without
+// "]" starts, or -1.
+QList<SectionPart> SplitSections(QByteArrayView data, qsizetype* unclosedHeader = nullptr) {
+    QList<SectionPart> parts;
+    if (unclosedHeader != nullptr) {
+        *unclosedHeader = -1;
+    }
+    QString prefix;
+    qsizetype partBegin = 0;
+    // A UTF-8 byte order mark is passed over when looking for headers, yet it stays at the start
+    // of the general section's lines: "\xef\xbb\xbf[Datas]" is a header and a line without "=".
+    qsizetype pos = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    IniLine line;
+    while (NextIniLine(data, pos, line)) {
+        const QByteArrayView text = data.sliced(line.start, line.length);
+        if (!text.startsWith('[')) {
+            continue;
+        }
+        parts.append({prefix, partBegin, line.start});
+        qsizetype close = text.indexOf(']');
+        if (close < 0) {
+            if (unclosedHeader != nullptr && *unclosedHeader < 0) {
+                *unclosedHeader = line.start;
+            }
+            close = text.size();
+        }
+        prefix = SectionPrefix(text.first(close).sliced(1));
+        partBegin = pos;
+    }
+    parts.append({prefix, partBegin, data.size()});
+    return parts;
+}
+
+}  // namespace
+
+std::optional<QString> FindText(QByteArrayView data, const QString& fullKey) {
+    // QSettings reads the sections in the order of their names and lets a later line replace an
+    // earlier one. A key can come from two sections only through a general-section line such as
+    // "Datas\\Penmark1=...", which a line in [Datas] overrides wherever it stands.
+    std::optional<QString> found;
+    QString foundPrefix;
+    for (const SectionPart& part : SplitSections(data)) {
+        const QByteArrayView lines = data.sliced(part.begin, part.end - part.begin);
+        qsizetype pos = 0;
+        IniLine line;
+        while (NextIniLine(lines, pos, line)) {
+            if (line.equalsPos < 0) {
+                continue;
+            }
+            const QByteArrayView text = lines.sliced(line.start, line.length);
+            const QString key = part.prefix + UnescapeIniKey(text.first(line.equalsPos).trimmed());
+            if (key == fullKey && (!found || part.prefix >= foundPrefix)) {
+                found = StoredText(UnescapeIniText(text.sliced(line.equalsPos + 1)));
+                foundPrefix = part.prefix;
+            }
+        }
+    }
+    return found;
+}
+
+std::optional<QString> FindDamage(QByteArrayView data) {
+    qsizetype unclosedHeader = -1;
+    const QList<SectionPart> parts = SplitSections(data, &unclosedHeader);
+    qsizetype badLine = -1;
+    for (const SectionPart& part : parts) {
+        const QByteArrayView lines = data.sliced(part.begin, part.end - part.begin);
+        qsizetype pos = 0;
+        IniLine line;
+        while (NextIniLine(lines, pos, line)) {
+            if (line.equalsPos < 0 && !lines.sliced(line.start).startsWith(';')) {
+                badLine = part.begin + line.start;
+                break;
+            }
+        }
+        if (badLine >= 0) {
+            break;
+        }
+    }
+    if (unclosedHeader >= 0 && (badLine < 0 || unclosedHeader < badLine)) {
+        return QStringLiteral("line %1 begins a section without a closing \"]\"")
+            .arg(LineNumberAt(data, unclosedHeader));
+    }
+    if (badLine >= 0) {
+        return QStringLiteral("line %1 is neither a setting nor a comment")
+            .arg(LineNumberAt(data, badLine));
+    }
+    return std::nullopt;
+}
+
+}  // namespace penmark::ini

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+#include <optional>
+
+// Reading the settings file's INI text the way QSettings reads it, for what the store needs
+// beyond QSettings.
+namespace penmark::ini {
+
+// The text that the file's data gives fullKey ("Datas/Penmark1"), from the last line that sets
+// it, or nullopt when no line does. The value is unescaped as QSettings unescapes it ("\r\n",
+// quotes, "@@" for "@", ...), except that a comma outside quotes stays a comma: the line
+// "Penmark1=Regards, Taro", a list to QSettings, gives "Regards, Taro".
+std::optional<QString> FindText(QByteArrayView data, const QString& fullKey);
+
+// Where QSettings would report a format error for the data (a section header without "]", a
+// line that is neither a setting nor a comment), described for the user ("line 3 is neither a
+// setting nor a comment"); nullopt when QSettings can parse all of it. QSettings drops such lines
+// when it writes the file again.
+std::optional<QString> FindDamage(QByteArrayView data);
+
+}  // namespace penmark::ini

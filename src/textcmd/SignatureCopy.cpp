@@ -1,0 +1,20 @@
+#include "textcmd/SignatureCopy.h"
+
+#include "clipboard/Clipboard.h"
+#include "settings/Keys.h"
+#include "settings/SettingsStore.h"
+
+namespace penmark::textcmd {
+
+void CopySignature(int n) {
+    const QString key = keys::SignatureKey(n);
+    if (key.isEmpty()) {
+        return;
+    }
+    const QString text =
+        GetSetting(keys::App(), keys::DatasSection(), key, keys::SignatureCopyDefault());
+    clipboard::Clear();
+    clipboard::SetText(text);
+}
+
+}  // namespace penmark::textcmd

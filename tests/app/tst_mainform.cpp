@@ -1,0 +1,291 @@
+#include <QtTest>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+
+#include "app/MainForm.h"
+#include "clipboard/Clipboard.h"
+#include "platform/Handles.h"
+#include "platform/Toolkit.h"
+#include "support/ConfigHome.h"
+
+using namespace penmark;
+using app::MainForm;
+
+namespace {
+const QString kStartup = QStringLiteral("Startup");
+const QString kDatas = QStringLiteral("Datas");
+
+// Runs fn once the next nested event loop (a popup menu, a modal window) is running, and records
+// which popup was open at that moment; closes it.
+struct PopupWatch {
+    QPointer<QWidget> seen;
+    void Arm() {
+        seen = nullptr;
+        QTimer::singleShot(50, [this] {
+            seen = QApplication::activePopupWidget();
+            if (seen) {
+                seen->close();
+            }
+        });
+    }
+};
+}  // namespace
+
+class TstMainForm : public QObject {
+    Q_OBJECT
+
+    ConfigHome home_;
+    MainForm* form_ = nullptr;
+
+    MainForm& Loaded() {
+        form_ = new MainForm;
+        form_->Load();
+        return *form_;
+    }
+
+  private Q_SLOTS:
+    void init() { home_.Clear(); }
+    void cleanup() {
+        delete form_;
+        form_ = nullptr;
+    }
+
+    void design() {
+        MainForm& main = Loaded();
+        QCOMPARE(main.objectName(), QStringLiteral("main"));
+        QCOMPARE(main.windowTitle(), QStringLiteral("Penmark"));
+        QCOMPARE(main.size(), QSize(165, 139));  // 2475 x 2085 twips at 15 twips per pixel
+        QCOMPARE(main.minimumSize(), main.maximumSize());
+        const Qt::WindowFlags flags = main.windowFlags();
+        QVERIFY(flags & Qt::WindowCloseButtonHint);
+        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        struct Button {
+            QPushButton* button;
+            const char* name;
+            const char* caption;
+            int left;
+        };
+        const Button buttons[] = {{main.Command2, "Command2", "1", 0},
+                                  {main.Command3, "Command3", "2", 21},
+                                  {main.Command4, "Command4", "3", 43},
+                                  {main.Command1, "Command1", "設", 64},
+                                  {main.Command5, "Command5", "引", 85}};
+        for (const Button& b : buttons) {
+            QCOMPARE(b.button->objectName(), QLatin1String(b.name));
+            QCOMPARE(b.button->text(), QString::fromUtf8(b.caption));
+            QCOMPARE(b.button->geometry().topLeft(), QPoint(b.left, 0));
+            QVERIFY(!b.button->isDefault());
+            QVERIFY(!b.button->autoDefault());
+        }
+        QCOMPARE(main.Command2->geometry().size(), QSize(20, 20));
+        QCOMPARE(main.Command1->font().family(), QStringLiteral("ＭＳ ゴシック"));
+        QCOMPARE(main.Command1->font().pointSizeF(), 9.0);
+        // Tab order 1, 2, 3, 設, 引.
+        QCOMPARE(main.Command2->nextInFocusChain(), main.Command3);
+        QCOMPARE(main.Command3->nextInFocusChain(), main.Command4);
+        QCOMPARE(main.Command4->nextInFocusChain(), main.Command1);
+        QCOMPARE(main.Command1->nextInFocusChain(), main.Command5);
+
+        QStringList entries;
+        for (QAction* action : main.menuFile->actions()) {
+            entries << action->objectName() + QLatin1Char('=') +
+                           (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
+        QCOMPARE(
+            entries,
+            (QStringList{QStringLiteral("menuSig1=Signature Type 1"),
+                         QStringLiteral("menuSig2=Signature Type 2"),
+                         QStringLiteral("menuSig3=Signature Type 3"), QStringLiteral("menuLine=-"),
+                         QStringLiteral("menuRef=Quotation (any simbol)"),
+                         QStringLiteral("menuRefDef=Quotation (default)"),
+                         QStringLiteral("manuline3=-"), QStringLiteral("menuTel=Telephone Memo"),
+                         QStringLiteral("menuLine3=-"), QStringLiteral("menuCfg=Configuration"),
+                         QStringLiteral("menuAbout=About Penmark"),
+                         QStringLiteral("menuEnd=Exit Penmark")}));
+        QCOMPARE(main.menuFile->objectName(), QStringLiteral("menuFile"));
+        QCOMPARE(main.menuFile->title(), QStringLiteral("File"));
+    }
+
+    void firstStart() {
+        MainForm& main = Loaded();
+        QCOMPARE(main.pos(), QPoint(0, 0));
+        QVERIFY(!main.isVisible());
+        QVERIFY(!main.menuFile->menuAction()->isVisible());
+        const platform::NOTIFYICONDATA& r = main.TrayIcon;
+        QCOMPARE(r.cbSize, 88u);
+        QCOMPARE(r.hWnd, main.hWnd());
+        QCOMPARE(r.uID, 1u);
+        QCOMPARE(r.uFlags, 7u);
+        QCOMPARE(r.uCallbackMessage, 512u);
+        QCOMPARE(r.hIcon, platform::IconHandle(main.windowIcon()));
+        QCOMPARE(QByteArray(r.szTip), QByteArray("Penmark Version 3.1"));
+        QSystemTrayIcon* icon = platform::NotifyIcon(main.hWnd(), 1);
+        QVERIFY(icon != nullptr);
+        QCOMPARE(icon->toolTip(), QStringLiteral("Penmark Version 3.1"));
+        QVERIFY(!QFile::exists(home_.IniPath()));  // start-up writes nothing
+    }
+
+    void restoresStoredCorner_data() {
+        QTest::addColumn<QString>("x");
+        QTest::addColumn<QString>("y");
+        QTest::addColumn<QPoint>("at");
+        // The offscreen screen is 800 x 800 pixels: 12000 x 12000 twips, bounds 10000 and 11200.
+        QTest::newRow("stored corner")
+            << QStringLiteral("1365") << QStringLiteral("2025") << QPoint(91, 135);
+        QTest::newRow("at the bounds")
+            << QStringLiteral("10000") << QStringLiteral("11200") << QPoint(667, 747);
+        QTest::newRow("left beyond its bound")
+            << QStringLiteral("10001") << QStringLiteral("2025") << QPoint(0, 135);
+        QTest::newRow("top beyond its bound")
+            << QStringLiteral("1365") << QStringLiteral("11201") << QPoint(91, 0);
+        QTest::newRow("negative left")
+            << QStringLiteral("-300") << QStringLiteral("15") << QPoint(-20, 1);
+        QTest::newRow("not numbers")
+            << QStringLiteral("left") << QString(QLatin1String("")) << QPoint(0, 0);
+    }
+    void restoresStoredCorner() {
+        QFETCH(QString, x);
+        QFETCH(QString, y);
+        QFETCH(QPoint, at);
+        home_.Put(kStartup, QStringLiteral("Config_X1"), x);
+        home_.Put(kStartup, QStringLiteral("Config_Y1"), y);
+        QCOMPARE(Loaded().pos(), at);
+    }
+
+    void unloadStoresCornerAndRemovesIcon() {
+        MainForm& main = Loaded();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.SetLeft(1365);
+        main.SetTop(2025);
+        const auto window = main.hWnd();
+        QSignalSpy unloaded(&main, &platform::Form::unloaded);
+        main.close();  // the title bar's close box
+        QCOMPARE(unloaded.count(), 1);
+        QCOMPARE(home_.Stored(kStartup, QStringLiteral("Config_X1")), QStringLiteral("1365"));
+        QCOMPARE(home_.Stored(kStartup, QStringLiteral("Config_Y1")), QStringLiteral("2025"));
+        QVERIFY(platform::NotifyIcon(window, 1) == nullptr);
+        form_ = nullptr;  // unloading destroys the window
+        QTest::qWait(0);
+
+        // The next start puts the window back there.
+        QCOMPARE(Loaded().pos(), QPoint(91, 135));
+    }
+
+    void signatureCommands_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<int>("slot");
+        QTest::newRow("palette 1") << QStringLiteral("Command2") << 1;
+        QTest::newRow("palette 2") << QStringLiteral("Command3") << 2;
+        QTest::newRow("palette 3") << QStringLiteral("Command4") << 3;
+        QTest::newRow("menu entry 1") << QStringLiteral("menuSig1") << 1;
+        QTest::newRow("menu entry 2") << QStringLiteral("menuSig2") << 2;
+        QTest::newRow("menu entry 3") << QStringLiteral("menuSig3") << 3;
+    }
+    void signatureCommands() {
+        QFETCH(QString, command);
+        QFETCH(int, slot);
+        for (int n = 1; n <= 3; ++n) {
+            home_.Put(kDatas, QStringLiteral("Penmark%1").arg(n),
+                      QStringLiteral("署名%1\r\n03-0000-000%1").arg(n));
+        }
+        MainForm& main = Loaded();
+        main.show();
+        clipboard::SetText(QStringLiteral("before"));
+        if (auto* button = main.findChild<QPushButton*>(command)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            main.findChild<QAction*>(command)->trigger();
+        }
+        QCOMPARE(clipboard::GetText(), QStringLiteral("署名%1\r\n03-0000-000%1").arg(slot));
+    }
+
+    void storedNamesBecomeCaptions() {
+        home_.Put(kDatas, QStringLiteral("Sign1Menu"), QStringLiteral("会社"));
+        home_.Put(kDatas, QStringLiteral("Sign2Menu"), QString(QLatin1String("")));
+        MainForm& main = Loaded();
+        QCOMPARE(main.menuSig1->text(), QStringLiteral("会社"));
+        QCOMPARE(main.menuSig2->text(), QString());
+        QCOMPARE(main.menuSig3->text(), QStringLiteral("Signature Type 3"));
+        home_.Put(kDatas, QStringLiteral("Sign3Menu"), QStringLiteral("Tom & Jerry"));
+        QCOMPARE(main.menuSig3->text(),
+                 QStringLiteral("Signature Type 3"));  // not before a refresh
+        main.RefreshSignMenus();
+        QCOMPARE(main.menuSig3->text(), QStringLiteral("Tom && Jerry"));  // shown with its '&'
+    }
+
+    void rightPressOnIconPopsUpMenu() {
+        MainForm& main = Loaded();
+        main.show();
+        PopupWatch watch;
+        watch.Arm();
+        Q_EMIT platform::NotifyIcon(main.hWnd(), 1)->activated(QSystemTrayIcon::Context);
+        QTRY_VERIFY(!watch.seen.isNull());
+        QCOMPARE(watch.seen.data(), static_cast<QWidget*>(main.menuFile));
+    }
+
+    void otherMessagesOpenNoMenu_data() {
+        QTest::addColumn<int>("message");
+        QTest::newRow("mouse move") << 512;
+        QTest::newRow("left press") << 513;
+        QTest::newRow("left release") << 514;
+        QTest::newRow("double-click") << 515;
+        QTest::newRow("right release") << 517;
+        QTest::newRow("middle press") << 519;
+        QTest::newRow("widest real move") << 165;
+    }
+    void otherMessagesOpenNoMenu() {
+        QFETCH(int, message);
+        MainForm& main = Loaded();
+        main.show();
+        PopupWatch watch;
+        watch.Arm();
+        main.Form_MouseMove(0, 0, static_cast<float>(message * 15), 0);
+        QTest::qWait(100);
+        QVERIFY(watch.seen.isNull());
+        // The same path with the right-press number does open it, so the check can fail.
+        watch.Arm();
+        main.Form_MouseMove(0, 0, 516.0f * 15, 0);
+        QVERIFY(!watch.seen.isNull());
+    }
+
+    void iconRaisesAnOpenModalWindowInstead() {
+        MainForm& main = Loaded();
+        main.show();
+        platform::FormSlot<platform::Form> slot(&main);
+        PopupWatch watch;
+        QPointer<QWidget> modalSeen;
+        QTimer::singleShot(0, [&] {
+            watch.Arm();
+            main.Form_MouseMove(0, 0, 516.0f * 15, 0);
+            modalSeen = QApplication::activeModalWidget();
+            QTimer::singleShot(150, [&] { slot.Unload(); });
+        });
+        slot.ShowModal();
+        QVERIFY(watch.seen.isNull());
+        QVERIFY(!modalSeen.isNull());
+        QVERIFY(modalSeen.data() != &main);
+    }
+
+    // Last: it leaves the program's event loops for good.
+    void exitEndsWithoutUnloading() {
+        home_.Put(kStartup, QStringLiteral("Config_X1"), QStringLiteral("300"));
+        MainForm& main = Loaded();
+        main.show();
+        main.SetLeft(1500);
+        QSignalSpy unloaded(&main, &platform::Form::unloaded);
+        main.menuEnd->trigger();
+        QVERIFY(platform::EndProgramRequested());
+        QCOMPARE(unloaded.count(), 0);
+        QCOMPARE(home_.Stored(kStartup, QStringLiteral("Config_X1")), QStringLiteral("300"));
+        QVERIFY(platform::NotifyIcon(main.hWnd(), 1) != nullptr);
+    }
+};
+
+QTEST_MAIN(TstMainForm)
+#include "tst_mainform.moc"

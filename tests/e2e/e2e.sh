@@ -1,0 +1,263 @@
+# shellcheck shell=bash
+# Steps shared by the end-to-end tests. A test script sources this file with the path of the
+# built program as its first argument, calls e2e_setup, drives Penmark and ends with e2e_pass.
+#
+# Each test has a desktop of its own (scripts/lib/desktop.sh), a settings folder of its own
+# (XDG_CONFIG_HOME in a temporary folder) and therefore a clipboard of its own. Every wait is
+# a poll with a deadline, and every process the test starts is ended by its pid on the way out.
+
+set -uo pipefail
+
+E2E_SOURCE_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=scripts/lib/desktop.sh
+source "$E2E_SOURCE_DIR/../../scripts/lib/desktop.sh"
+
+E2E_PROGRAM=${1:?usage: $0 PATH_TO_PENMARK}
+E2E_NAME=$(basename "$0" .sh)
+E2E_WAIT=${E2E_WAIT:-20}
+E2E_TMP=
+PENMARK_PID=
+PENMARK_WINDOW=
+PENMARK_ICON=
+PENMARK_STARTS=0
+E2E_INI=
+
+# Palette buttons: 300 x 300 twips at these left edges, top 0, in the main window's client
+# area. 15 twips per pixel on the test desktop (96 dots per inch).
+E2E_TWIPS_PER_PIXEL=15
+declare -A E2E_BUTTON_LEFT=([1]=0 [2]=320 [3]=640)
+
+e2e_log() {
+    printf '%s: %s\n' "$E2E_NAME" "$*" >&2
+}
+
+e2e_cleanup() {
+    local status=$?
+    trap - EXIT INT TERM
+    if [[ -n $PENMARK_PID ]]; then
+        desktop_end_pid "$PENMARK_PID" penmark
+    fi
+    desktop_stop
+    if [[ -n $E2E_TMP ]]; then
+        rm -rf "$E2E_TMP"
+    fi
+    exit "$status"
+}
+
+e2e_setup() {
+    desktop_require_tools || exit 1
+    [[ -x $E2E_PROGRAM ]] || {
+        e2e_log "no program at $E2E_PROGRAM"
+        exit 1
+    }
+    rm -f "$PWD/$E2E_NAME.failure.png"
+    E2E_TMP=$(mktemp -d "${TMPDIR:-/tmp}/penmark-e2e.XXXXXX")
+    trap e2e_cleanup EXIT
+    trap 'exit 130' INT
+    trap 'exit 143' TERM
+
+    export XDG_CONFIG_HOME=$E2E_TMP/config
+    export XDG_RUNTIME_DIR=$E2E_TMP/runtime
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+    E2E_INI=$XDG_CONFIG_HOME/Penmark/Penmark.ini
+    export LANG=C.UTF-8 LC_ALL=C.UTF-8
+    # Qt on X11 with no D-Bus session: the tray icon is an XEmbed window that trayer holds.
+    export QT_QPA_PLATFORM=xcb
+    unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER WAYLAND_DISPLAY
+    unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_FONT_DPI
+    unset QT_ENABLE_HIGHDPI_SCALING QT_STYLE_OVERRIDE
+    # The sanitizer build's leak check knows libdbus's own leak (scripts/test.sh passes the same).
+    export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$E2E_SOURCE_DIR/../lsan.supp}
+
+    desktop_start "$E2E_TMP/desktop" || e2e_fail "the test desktop did not start"
+    e2e_log "desktop on $DISPLAY"
+}
+
+e2e_fail() {
+    e2e_log "FAIL: $*"
+    local popups
+    if [[ -n $PENMARK_PID ]] && popups=$(desktop_popups "$PENMARK_PID"); then
+        e2e_log "penmark has a popup on the screen: $(tr '\n' ' ' <<<"$popups")"
+    fi
+    if [[ -n $DESKTOP_DISPLAY ]]; then
+        local shot=$PWD/$E2E_NAME.failure.png
+        if desktop_screenshot "$shot" 2>/dev/null; then
+            e2e_log "screenshot of the desktop: $shot"
+        fi
+    fi
+    local log
+    for log in "$E2E_TMP"/penmark-*.log; do
+        [[ -s $log ]] || continue
+        e2e_log "---- $(basename "$log") ----"
+        cat "$log" >&2
+    done
+    if [[ -n $E2E_INI && -f $E2E_INI ]]; then
+        e2e_log "---- $E2E_INI ----"
+        cat "$E2E_INI" >&2
+    fi
+    exit 1
+}
+
+e2e_pass() {
+    e2e_log "PASS"
+    exit 0
+}
+
+# e2e_write_ini LINE...: the settings file, one line per argument, written before Penmark
+# starts. Values are in QSettings' INI form: \r\n inside a value is a CR LF.
+e2e_write_ini() {
+    mkdir -p "$(dirname "$E2E_INI")"
+    printf '%s\n' "$@" >"$E2E_INI"
+}
+
+# e2e_ini_value GROUP KEY: prints the raw value of KEY in [GROUP]; fails when it is missing.
+e2e_ini_value() {
+    [[ -f $E2E_INI ]] || return 1
+    awk -v group="[$1]" -v key="$2=" '
+        $0 == group { inside = 1; next }
+        /^\[/ { inside = 0 }
+        inside && index($0, key) == 1 { print substr($0, length(key) + 1); found = 1; exit }
+        END { exit !found }' "$E2E_INI"
+}
+
+_e2e_penmark_up() {
+    desktop_pid_alive "$PENMARK_PID" || return 2
+    PENMARK_WINDOW=$(desktop_window "$PENMARK_PID" Penmark) || return 1
+    PENMARK_ICON=$(desktop_tray_icon "$PENMARK_PID") || return 1
+}
+
+# e2e_start_penmark: starts the program and waits for its main window and its tray icon.
+e2e_start_penmark() {
+    PENMARK_STARTS=$((PENMARK_STARTS + 1))
+    local log=$E2E_TMP/penmark-$PENMARK_STARTS.log
+    desktop_spawn "$log" "$E2E_PROGRAM"
+    PENMARK_PID=$DESKTOP_SPAWNED
+    PENMARK_WINDOW=
+    PENMARK_ICON=
+    if ! desktop_poll "$E2E_WAIT" _e2e_penmark_up; then
+        if desktop_pid_gone "$PENMARK_PID"; then
+            e2e_fail "penmark ended at start"
+        fi
+        e2e_fail "penmark's window 'Penmark' (${PENMARK_WINDOW:-not found}) and tray icon" \
+            "(${PENMARK_ICON:-not found}) did not both appear within ${E2E_WAIT}s"
+    fi
+    e2e_log "penmark pid $PENMARK_PID: window $PENMARK_WINDOW, tray icon $PENMARK_ICON"
+}
+
+# e2e_wait_penmark_exit: waits for the program to end; its exit status goes to
+# PENMARK_STATUS.
+PENMARK_STATUS=
+e2e_wait_penmark_exit() {
+    if ! desktop_poll "$E2E_WAIT" desktop_pid_gone "$PENMARK_PID"; then
+        e2e_fail "penmark (pid $PENMARK_PID) still runs ${E2E_WAIT}s later"
+    fi
+    PENMARK_STATUS=0
+    wait "$PENMARK_PID" || PENMARK_STATUS=$?
+    PENMARK_PID=
+}
+
+# e2e_terminate_penmark: SIGTERM, as the desktop sends when it closes the program; Penmark
+# must end by itself, with status 0.
+e2e_terminate_penmark() {
+    kill -TERM "$PENMARK_PID"
+    e2e_wait_penmark_exit
+    [[ $PENMARK_STATUS == 0 ]] || e2e_fail "penmark ended with status $PENMARK_STATUS after SIGTERM"
+}
+
+e2e_pointer_to_icon() {
+    local width height
+    eval "$(xdotool getwindowgeometry --shell "$PENMARK_ICON")"
+    width=$WIDTH
+    height=$HEIGHT
+    xdotool mousemove --window "$PENMARK_ICON" $((width / 2)) $((height / 2))
+}
+
+# e2e_press_icon BUTTON: a press and release of mouse BUTTON (1 left, 3 right) on the icon.
+e2e_press_icon() {
+    e2e_pointer_to_icon
+    xdotool click "$1"
+}
+
+e2e_pointer_away() {
+    xdotool mousemove 640 400
+}
+
+_e2e_popup_shown() {
+    desktop_popups "$PENMARK_PID" >/dev/null
+}
+
+_e2e_no_popup() {
+    ! desktop_popups "$PENMARK_PID" >/dev/null
+}
+
+# e2e_wait_popup: waits for Penmark's popup menu to be on the screen.
+e2e_wait_popup() {
+    desktop_poll "$E2E_WAIT" _e2e_popup_shown ||
+        e2e_fail "no popup menu of penmark appeared within ${E2E_WAIT}s"
+}
+
+e2e_wait_no_popup() {
+    desktop_poll "$E2E_WAIT" _e2e_no_popup ||
+        e2e_fail "penmark's popup menu ($(desktop_popups "$PENMARK_PID" | tr '\n' ' ')) is" \
+            "still on the screen ${E2E_WAIT}s later"
+}
+
+# e2e_press_palette N: a left click in the middle of palette button N ("1", "2" or "3").
+e2e_press_palette() {
+    local left=${E2E_BUTTON_LEFT[$1]}
+    local x=$(((left + 150) / E2E_TWIPS_PER_PIXEL)) y=$((150 / E2E_TWIPS_PER_PIXEL))
+    xdotool mousemove --window "$PENMARK_WINDOW" "$x" "$y" click 1
+}
+
+# e2e_clipboard FILE: the desktop clipboard's text, byte for byte, into FILE.
+e2e_clipboard() {
+    timeout 5 xclip -o -selection clipboard >"$1" 2>/dev/null
+}
+
+_e2e_clipboard_is() {
+    e2e_clipboard "$E2E_TMP/clipboard" && cmp -s "$E2E_TMP/clipboard" "$1"
+}
+
+# e2e_expect_clipboard TEXT: waits until the clipboard holds exactly TEXT.
+e2e_expect_clipboard() {
+    printf '%s' "$1" >"$E2E_TMP/expected"
+    if ! desktop_poll "$E2E_WAIT" _e2e_clipboard_is "$E2E_TMP/expected"; then
+        e2e_log "expected on the clipboard:"
+        od -c "$E2E_TMP/expected" >&2
+        e2e_log "found:"
+        od -c "$E2E_TMP/clipboard" >&2
+        e2e_fail "the clipboard did not come to hold the expected text within ${E2E_WAIT}s"
+    fi
+}
+
+# e2e_expect_clipboard_not TEXT: the clipboard does not hold TEXT now (a test's starting point).
+e2e_expect_clipboard_not() {
+    printf '%s' "$1" >"$E2E_TMP/expected"
+    if _e2e_clipboard_is "$E2E_TMP/expected"; then
+        e2e_fail "the clipboard holds the expected text before the test did anything"
+    fi
+}
+
+# e2e_window_at X Y: the main window's frame has its top-left corner at X, Y (pixels).
+_e2e_window_at() {
+    [[ $(desktop_frame_position "$PENMARK_WINDOW") == "$1 $2" ]]
+}
+
+e2e_expect_window_at() {
+    desktop_poll "$E2E_WAIT" _e2e_window_at "$1" "$2" ||
+        e2e_fail "the main window's frame is at $(desktop_frame_position "$PENMARK_WINDOW")," \
+            "not at $1 $2"
+}
+
+e2e_move_window() {
+    xdotool windowmove "$PENMARK_WINDOW" "$1" "$2"
+    e2e_expect_window_at "$1" "$2"
+}
+
+# e2e_expect_ini GROUP KEY VALUE
+e2e_expect_ini() {
+    local value
+    value=$(e2e_ini_value "$1" "$2") || e2e_fail "[$1] $2 is not in $E2E_INI"
+    [[ $value == "$3" ]] || e2e_fail "[$1] $2 is '$value', expected '$3'"
+}

@@ -1,0 +1,905 @@
+#include <QtTest>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "ProbeCodec.h"
+#include "settings/IniReader.h"
+#include "settings/Keys.h"
+#include "settings/SettingsStore.h"
+
+using penmark::GetSetting;
+using penmark::SaveSetting;
+using penmark::StoreFailure;
+using penmark::probe::FromHex;
+using penmark::probe::ToHex;
+
+namespace {
+
+const QString kApp = QStringLiteral("Penmark");
+const QString kDatas = QStringLiteral("Datas");
+const QString kStartup = QStringLiteral("Startup");
+// A default no stored value in these tests equals, to tell a missing key from a stored one.
+const QString kMissing = QStringLiteral("\u0001missing\u0001");
+
+// The bytes of a string literal, embedded NULs included.
+template <std::size_t N>
+QByteArray Bytes(const char (&literal)[N]) {
+    return QByteArray(literal, N - 1);
+}
+
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString IniPathIn(const QString& configHome) {
+    return configHome + QStringLiteral("/Penmark/Penmark.ini");
+}
+
+bool WriteFile(const QString& path, const QByteArray& data) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        return false;
+    }
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(data) == data.size() && file.flush();
+}
+
+std::optional<QByteArray> ReadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+// Collects the failures that the store reports while it is alive; the default reporter is back
+// afterwards.
+class FailureRecorder {
+  public:
+    FailureRecorder() {
+        penmark::SetStoreFailureReporter(
+            [this](const StoreFailure& failure) { failures.append(failure); });
+    }
+    ~FailureRecorder() { penmark::SetStoreFailureReporter({}); }
+    FailureRecorder(const FailureRecorder&) = delete;
+    FailureRecorder& operator=(const FailureRecorder&) = delete;
+
+    QList<StoreFailure> failures;
+};
+
+struct ProbeRun {
+    bool finished = false;
+    int exitCode = -1;
+    QStringList lines;
+    QString errorOutput;
+
+    // The payload of the first line "<tag>:...", decoded from hex where asked.
+    std::optional<QString> Field(const QString& tag) const {
+        for (const QString& line : lines) {
+            if (line.startsWith(tag + u':')) {
+                return line.mid(tag.size() + 1);
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<QString> Text(const QString& tag) const {
+        const std::optional<QString> hex = Field(tag);
+        return hex ? FromHex(*hex) : std::nullopt;
+    }
+    QStringList All(const QString& tag) const {
+        QStringList result;
+        for (const QString& line : lines) {
+            if (line.startsWith(tag + u':')) {
+                result.append(line.mid(tag.size() + 1));
+            }
+        }
+        return result;
+    }
+};
+
+// Runs the probe program with XDG_CONFIG_HOME set to configHome (unset when configHome is null)
+// and HOME set to home.
+ProbeRun RunProbe(const QStringList& arguments, const QString& configHome, const QString& home) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    if (!configHome.isNull()) {
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
+    }
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PENMARK_SETTINGS_PROBE), arguments);
+    ProbeRun run;
+    run.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    run.exitCode = process.exitCode();
+    run.lines = QString::fromLatin1(process.readAllStandardOutput()).split(u'\n');
+    run.errorOutput = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+// The values that must come back exactly, in both directions.
+QList<QPair<const char*, QString>> ValueTable() {
+    QString withNul = QStringLiteral("a");
+    withNul += QChar(0);
+    withNul += QStringLiteral("1b");
+    QString longText;
+    for (int i = 0; i < 2000; ++i) {
+        longText += QStringLiteral("あいう, \"x\"\\\r\n");
+    }
+    return {
+        {"CR LF", QStringLiteral("Yamada Taro\r\nSales\r\n")},
+        {"only CR LF", QStringLiteral("\r\n")},
+        {"lone CR", QStringLiteral("a\rb")},
+        {"lone LF", QStringLiteral("a\nb")},
+        {"CR at the end", QStringLiteral("ab\r")},
+        {"leading and trailing spaces", QStringLiteral("  padded  ")},
+        {"one space", QStringLiteral(" ")},
+        {"tabs at the ends", QStringLiteral("\tx\t")},
+        {"double quotes", QStringLiteral("say \"hi\"")},
+        {"unbalanced quote", QStringLiteral("\"open")},
+        {"backslashes", QStringLiteral("C:\\temp\\new\\x41\\0")},
+        {"trailing backslash", QStringLiteral("end\\")},
+        {"comma", QStringLiteral("Regards, Taro")},
+        {"comma only", QStringLiteral(",")},
+        {"semicolon", QStringLiteral("a;b")},
+        {"starts with @", QStringLiteral("@home")},
+        {"only @", QStringLiteral("@")},
+        {"starts with @@", QStringLiteral("@@twice")},
+        {"@Invalid()", QStringLiteral("@Invalid()")},
+        {"@ByteArray()", QStringLiteral("@ByteArray(x)")},
+        {"@String()", QStringLiteral("@String(x)")},
+        {"starts with ;", QStringLiteral("; not a comment")},
+        {"starts with #", QStringLiteral("# not a comment")},
+        {"starts with =", QStringLiteral("=equals")},
+        {"starts with [", QStringLiteral("[Datas]")},
+        {"looks like more lines", QStringLiteral("x\n[Startup]\nConfig_X1=5\r\nPenmark1=\"y\", z")},
+        {"percent and slash", QStringLiteral("100% / 50%U0041")},
+        {"Japanese with U+3000", QStringLiteral("山田\u3000太郎\r\n東京都千代田区")},
+        {"U+3000 at the ends", QStringLiteral("\u3000中\u3000")},
+        {"emoji", QStringLiteral("👍 Thanks 🎉")},
+        {"control characters", QStringLiteral("\u0001\u001f\u007f")},
+        {"control character before a hex digit", QStringLiteral("\u0001ab")},
+        {"NUL", withNul},
+        {"empty", QString()},
+        {"long", longText},
+    };
+}
+
+}  // namespace
+
+class TestSettingsStore : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void filePath();
+    void filePathFromEnvironment_data();
+    void filePathFromEnvironment();
+    void missingKeyGivesDefault();
+    void otherSettingsFilesAreNotRead();
+    void writtenHereReadByAnotherProcess_data();
+    void writtenHereReadByAnotherProcess();
+    void writtenByAnotherProcessReadHere_data();
+    void writtenByAnotherProcessReadHere();
+    void allValuesSideBySide();
+    void overwritingKeepsTheOtherKeys();
+    void nothingLeftBesideTheFile();
+    void handEditedLineReadsAsWritten_data();
+    void handEditedLineReadsAsWritten();
+    void damagedFile_data();
+    void damagedFile();
+    void damageAlreadyParsedInThisProcess();
+    void earlierCopiesAreKept();
+    void writeFailure_data();
+    void writeFailure();
+    void writeFailureThroughEnvironment();
+    void fullDisk();
+    void readOnlyFileSystem_data();
+    void readOnlyFileSystem();
+    void describeFailure_data();
+    void describeFailure();
+    void defaultReporterWritesWarning();
+
+  private:
+    // Points the store at configHome, as XDG_CONFIG_HOME would.
+    void UseConfigHome(const QString& configHome) {
+        configHome_ = configHome;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configHome);
+    }
+    QString IniPath() const { return IniPathIn(configHome_); }
+    QString Home() const { return tmp_->path() + QStringLiteral("/home"); }
+
+    ProbeRun Probe(const QStringList& arguments) const {
+        return RunProbe(arguments, configHome_, Home());
+    }
+    // The value the other process reads, or a note on why it could not.
+    QString ProbeGet(const QString& section, const QString& key) const {
+        const ProbeRun run =
+            Probe({QStringLiteral("get"), ToHex(section), ToHex(key), ToHex(kMissing)});
+        const std::optional<QString> value = run.Text(QStringLiteral("value"));
+        if (!run.finished || run.exitCode != 0 || !value) {
+            return QStringLiteral("<probe failed: %1>").arg(run.errorOutput);
+        }
+        return *value;
+    }
+    bool ProbeSet(const QString& section, const QString& key, const QString& value) const {
+        const ProbeRun run =
+            Probe({QStringLiteral("set"), ToHex(section), ToHex(key), ToHex(value)});
+        return run.finished && run.exitCode == 0 &&
+               run.Field(QStringLiteral("saved")) == QStringLiteral("1") &&
+               run.All(QStringLiteral("failure")).isEmpty();
+    }
+    // The QSettings status of a fresh parse of the whole file in another process.
+    std::optional<int> ProbeStatus() const {
+        const ProbeRun run = Probe({QStringLiteral("status")});
+        const std::optional<QString> field = run.Field(QStringLiteral("status"));
+        if (!run.finished || !field) {
+            return std::nullopt;
+        }
+        return field->toInt();
+    }
+
+    std::unique_ptr<QTemporaryDir> tmp_;
+    QString configHome_;
+};
+
+void TestSettingsStore::init() {
+    tmp_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(tmp_->isValid());
+    QVERIFY(QDir().mkpath(Home()));
+    UseConfigHome(tmp_->path() + QStringLiteral("/config"));
+}
+
+void TestSettingsStore::cleanup() {
+    penmark::SetStoreFailureReporter({});
+    tmp_.reset();
+}
+
+void TestSettingsStore::filePath() {
+    QCOMPARE(penmark::SettingsFilePath(kApp), IniPath());
+}
+
+void TestSettingsStore::filePathFromEnvironment_data() {
+    QTest::addColumn<bool>("setXdg");
+    QTest::addColumn<QString>("xdgBelowTmp");
+    QTest::addColumn<QString>("expectedBelowTmp");
+
+    QTest::newRow("XDG_CONFIG_HOME set")
+        << true << QStringLiteral("/xdg") << QStringLiteral("/xdg/Penmark/Penmark.ini");
+    QTest::newRow("XDG_CONFIG_HOME unset")
+        << false << QString() << QStringLiteral("/home/.config/Penmark/Penmark.ini");
+    QTest::newRow("XDG_CONFIG_HOME empty")
+        << true << QString() << QStringLiteral("/home/.config/Penmark/Penmark.ini");
+}
+
+void TestSettingsStore::filePathFromEnvironment() {
+    QFETCH(bool, setXdg);
+    QFETCH(QString, xdgBelowTmp);
+    QFETCH(QString, expectedBelowTmp);
+
+    const QString xdg =
+        setXdg ? (xdgBelowTmp.isEmpty() ? QStringLiteral("") : tmp_->path() + xdgBelowTmp)
+               : QString();
+    const ProbeRun run = RunProbe({QStringLiteral("path")}, xdg, Home());
+    QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.errorOutput));
+    QCOMPARE(run.Text(QStringLiteral("path")), tmp_->path() + expectedBelowTmp);
+}
+
+void TestSettingsStore::missingKeyGivesDefault() {
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"),
+                        QStringLiteral("Please Type Your Penmark.")),
+             QStringLiteral("Please Type Your Penmark."));
+    QCOMPARE(GetSetting(kApp, kStartup, QStringLiteral("Config_X1"), 0), QStringLiteral("0"));
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("TelSign"), 1), QStringLiteral("1"));
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("DSymbol"), QString()), QString());
+    // Reading creates nothing.
+    QVERIFY(!QFileInfo::exists(IniPath()));
+
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark2"), QStringLiteral("stored")));
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("d1")),
+             QStringLiteral("d1"));
+    QCOMPARE(GetSetting(kApp, kStartup, QStringLiteral("Penmark2"), QStringLiteral("d2")),
+             QStringLiteral("d2"));
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark2"), QStringLiteral("d3")),
+             QStringLiteral("stored"));
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark2"), 7), QStringLiteral("stored"));
+}
+
+void TestSettingsStore::otherSettingsFilesAreNotRead() {
+    // QSettings would fall back on <config>/Penmark.ini for keys missing from the program's file.
+    QVERIFY(WriteFile(configHome_ + QStringLiteral("/Penmark.ini"),
+                      "[Datas]\nPenmark1=from elsewhere\nSign1Menu=from elsewhere\n"));
+    QVERIFY(WriteFile(IniPath(), "[Datas]\nSign1Menu=own\n"));
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing), kMissing);
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Sign1Menu"), kMissing),
+             QStringLiteral("own"));
+}
+
+void TestSettingsStore::writtenHereReadByAnotherProcess_data() {
+    QTest::addColumn<QString>("value");
+    for (const auto& [name, value] : ValueTable()) {
+        QTest::newRow(name) << value;
+    }
+}
+
+void TestSettingsStore::writtenHereReadByAnotherProcess() {
+    QFETCH(QString, value);
+    FailureRecorder recorder;
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), value));
+    QVERIFY(recorder.failures.isEmpty());
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), value);
+    // The store's own reader of the file, which checks writes that QSettings cannot vouch for,
+    // reads the value as QSettings wrote it.
+    const std::optional<QByteArray> file = ReadFile(IniPath());
+    QVERIFY(file);
+    QCOMPARE(penmark::ini::FindText(*file, QStringLiteral("Datas/Penmark1"))
+                 .value_or(QStringLiteral("<not found>")),
+             value);
+}
+
+void TestSettingsStore::writtenByAnotherProcessReadHere_data() {
+    writtenHereReadByAnotherProcess_data();
+}
+
+void TestSettingsStore::writtenByAnotherProcessReadHere() {
+    QFETCH(QString, value);
+    QVERIFY(ProbeSet(kDatas, QStringLiteral("Penmark1"), value));
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing), value);
+}
+
+void TestSettingsStore::allValuesSideBySide() {
+    // All the values in one file, so that a value that spills into the next line shows.
+    const auto table = ValueTable();
+    const auto keyOf = [](int i) { return QStringLiteral("Key%1").arg(i); };
+    const auto sectionOf = [](int i) { return i % 2 == 0 ? kDatas : kStartup; };
+
+    for (int i = 0; i < table.size(); ++i) {
+        QVERIFY(SaveSetting(kApp, sectionOf(i), keyOf(i), table[i].second));
+    }
+    for (int i = 0; i < table.size(); ++i) {
+        QVERIFY2(ProbeGet(sectionOf(i), keyOf(i)) == table[i].second, table[i].first);
+    }
+
+    UseConfigHome(tmp_->path() + QStringLiteral("/other-config"));
+    for (int i = 0; i < table.size(); ++i) {
+        QVERIFY2(ProbeSet(sectionOf(i), keyOf(i), table[i].second), table[i].first);
+    }
+    for (int i = 0; i < table.size(); ++i) {
+        QVERIFY2(GetSetting(kApp, sectionOf(i), keyOf(i), kMissing) == table[i].second,
+                 table[i].first);
+    }
+}
+
+void TestSettingsStore::overwritingKeepsTheOtherKeys() {
+    namespace keys = penmark::keys;
+    const QList<QPair<QString, QString>> datas = {
+        {keys::SignatureKey(1), QStringLiteral("one\r\nline 2")},
+        {keys::SignatureKey(2), QStringLiteral("two")},
+        {keys::SignatureKey(3), QString()},
+        {keys::SignatureNameKey(1), QStringLiteral("Mail")},
+        {keys::SignatureNameKey(2), QStringLiteral("Mail")},
+        {keys::SignatureNameKey(3), QStringLiteral("Office, Tokyo")},
+        {keys::ADSymbolKey(), QStringLiteral("> ")},
+        {keys::DSymbolKey(), QStringLiteral(">>")},
+        {keys::TelSignKey(), QStringLiteral("2")},
+    };
+    for (const auto& [key, value] : datas) {
+        QVERIFY(SaveSetting(kApp, keys::DatasSection(), key, value));
+    }
+    QVERIFY(
+        SaveSetting(kApp, keys::StartupSection(), keys::PositionXKey(), QStringLiteral("1365")));
+    QVERIFY(
+        SaveSetting(kApp, keys::StartupSection(), keys::PositionYKey(), QStringLiteral("2025")));
+    QVERIFY(SaveSetting(kApp, keys::DatasSection(), keys::SignatureKey(2),
+                        QStringLiteral("two, again")));
+
+    for (const auto& [key, value] : datas) {
+        const QString expected =
+            key == keys::SignatureKey(2) ? QStringLiteral("two, again") : value;
+        QVERIFY2(ProbeGet(keys::DatasSection(), key) == expected, qPrintable(key));
+    }
+    QCOMPARE(ProbeGet(keys::StartupSection(), keys::PositionXKey()), QStringLiteral("1365"));
+    QCOMPARE(ProbeGet(keys::StartupSection(), keys::PositionYKey()), QStringLiteral("2025"));
+}
+
+void TestSettingsStore::nothingLeftBesideTheFile() {
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("x")));
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("y")));
+    const QStringList entries =
+        QDir(QFileInfo(IniPath()).absolutePath())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QCOMPARE(entries, QStringList{QStringLiteral("Penmark.ini")});
+}
+
+void TestSettingsStore::handEditedLineReadsAsWritten_data() {
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain") << QByteArray("Penmark1=plain text") << QStringLiteral("plain text");
+    QTest::newRow("comma and space")
+        << QByteArray("Penmark1=Regards, Taro") << QStringLiteral("Regards, Taro");
+    QTest::newRow("commas without spaces")
+        << QByteArray("Penmark1=a,b,,c") << QStringLiteral("a,b,,c");
+    QTest::newRow("comma at the end")
+        << QByteArray("Penmark1=Regards,") << QStringLiteral("Regards,");
+    QTest::newRow("blanks inside kept, at the ends dropped")
+        << QByteArray("Penmark1=  Regards,   Taro  \t") << QStringLiteral("Regards,   Taro");
+    QTest::newRow("quoted parts") << QByteArray("Penmark1=\"Regards\", \"Taro\"")
+                                  << QStringLiteral("Regards, Taro");
+    QTest::newRow("quoted blanks")
+        << QByteArray("Penmark1=\" Regards ,\", Taro ") << QStringLiteral(" Regards ,, Taro ");
+    QTest::newRow("escapes") << QByteArray("Penmark1=Tokyo,\\r\\nJapan\\t\\\"x\\\"")
+                             << QStringLiteral("Tokyo,\r\nJapan\t\"x\"");
+    QTest::newRow("Japanese") << QByteArray("Penmark1=山田、太郎,　東京")
+                              << QStringLiteral("山田、太郎,\u3000東京");
+    QTest::newRow("escaped @") << QByteArray("Penmark1=@@home, office")
+                               << QStringLiteral("@home, office");
+    QTest::newRow("@ word") << QByteArray("Penmark1=@home, office")
+                            << QStringLiteral("@home, office");
+    QTest::newRow("@Invalid()") << QByteArray("Penmark1=@Invalid()")
+                                << QStringLiteral("@Invalid()");
+    QTest::newRow("@ByteArray()") << QByteArray("Penmark1=@ByteArray(abc)")
+                                  << QStringLiteral("@ByteArray(abc)");
+    QTest::newRow("the last line counts")
+        << QByteArray("Penmark1=a, b\nPenmark1=c, d") << QStringLiteral("c, d");
+    QTest::newRow("semicolon ends the value")
+        << QByteArray("Penmark1=a, b;c") << QStringLiteral("a, b");
+    QTest::newRow("escaped line break continues it")
+        << QByteArray("Penmark1=a, \\\n b") << QStringLiteral("a,  b");
+    QTest::newRow("blanks around the key")
+        << QByteArray("  Penmark1 = Regards, Taro") << QStringLiteral("Regards, Taro");
+}
+
+void TestSettingsStore::handEditedLineReadsAsWritten() {
+    QFETCH(QByteArray, line);
+    QFETCH(QString, expected);
+    QVERIFY(WriteFile(IniPath(), "[Startup]\nPenmark1=wrong, one\n[Datas]\n" + line +
+                                     "\n[Other]\nPenmark1=other, one\n"));
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing), expected);
+}
+
+void TestSettingsStore::damagedFile_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<QString>("penmark1");  // what Datas/Penmark1 reads, kMissing: the default
+
+    QString withNul = QStringLiteral("a");
+    withNul += QChar(0);
+    withNul += QStringLiteral("b");
+
+    QTest::newRow("section without ]")
+        << QByteArray("[Datas\nPenmark1=x\n") << true << QStringLiteral("x");
+    QTest::newRow("section without ] but with =")
+        << QByteArray("[Datas=1\nPenmark1=x\n") << true << kMissing;
+    QTest::newRow("line without =")
+        << QByteArray("[Datas]\nPenmark1=x\ngarbage\n") << true << QStringLiteral("x");
+    QTest::newRow("bad line in another section")
+        << QByteArray("[Startup]\ngarbage\n[Datas]\nPenmark1=x\n") << true << QStringLiteral("x");
+    QTest::newRow("hash comment") << QByteArray("# my settings\n[Datas]\nPenmark1=x\n") << true
+                                  << QStringLiteral("x");
+    QTest::newRow("binary junk") << QByteArray(
+                                        "\x00\x01\x02\x03\xff\xfe\xfd\n\x89PNG\r\n\x1a\n\x00\x00",
+                                        18)
+                                 << true << kMissing;
+    QTest::newRow("junk before a good section")
+        << Bytes("\x7f\x00junk\xff\n[Datas]\nPenmark1=x\n") << true << QStringLiteral("x");
+    QTest::newRow("NUL in a value") << QByteArray(
+                                           "[Datas]\nPenmark1=a\0"
+                                           "b\n",
+                                           21)
+                                    << false << withNul;
+    QTest::newRow("invalid UTF-8 in a value") << QByteArray("[Datas]\nPenmark1=\xff\xfeok\n")
+                                              << false << QStringLiteral("\ufffd\ufffdok");
+    QTest::newRow("quote running over lines")
+        << QByteArray("[Datas]\nPenmark1=\"open\nPenmark2=y\n") << false
+        << QStringLiteral("open\nPenmark2=y\n");
+    QTest::newRow("comments and blank lines")
+        << QByteArray("; comment\n\n[Datas]\n; another\nPenmark1=x\n\n") << false
+        << QStringLiteral("x");
+    // QSettings of Qt 6.4 reads the section but reports the byte order mark as a bad line.
+    QTest::newRow("byte order mark before the first section")
+        << QByteArray("\xef\xbb\xbf[Datas]\nPenmark1=x\n") << true << QStringLiteral("x");
+    QTest::newRow("CR LF line ends")
+        << QByteArray("[Datas]\r\nPenmark1=x\r\n") << false << QStringLiteral("x");
+    QTest::newRow("key without a name")
+        << QByteArray("[Datas]\n=x\nPenmark1=y\n") << false << QStringLiteral("y");
+    QTest::newRow("empty file") << QByteArray() << false << kMissing;
+    QTest::newRow("only blanks") << QByteArray("  \n\n\t\r\n") << false << kMissing;
+}
+
+void TestSettingsStore::damagedFile() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, damaged);
+    QFETCH(QString, penmark1);
+
+    QVERIFY(WriteFile(IniPath(), content));
+    // The row's verdict is the one QSettings itself reaches in a fresh process.
+    QCOMPARE(ProbeStatus().value_or(-1),
+             damaged ? int(QSettings::FormatError) : int(QSettings::NoError));
+
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing), penmark1);
+
+    const QString copyPath = IniPath() + QStringLiteral(".damaged");
+    {
+        FailureRecorder recorder;
+        QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Sign1Menu"), QStringLiteral("new")));
+        if (damaged) {
+            QCOMPARE(recorder.failures.size(), 1);
+            const StoreFailure& failure = recorder.failures.first();
+            QCOMPARE(failure.kind, StoreFailure::Kind::DamagedFileSetAside);
+            QCOMPARE(failure.file, IniPath());
+            QCOMPARE(failure.keptAs, copyPath);
+            QVERIFY(!failure.reason.isEmpty());
+            QCOMPARE(ReadFile(copyPath), content);
+        } else {
+            QVERIFY(recorder.failures.isEmpty());
+            QVERIFY(!QFileInfo::exists(copyPath));
+        }
+    }
+
+    QCOMPARE(ProbeStatus().value_or(-1), int(QSettings::NoError));
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Sign1Menu")), QStringLiteral("new"));
+    // What could be read is still there after the write.
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), penmark1);
+
+    FailureRecorder recorder;
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Sign2Menu"), QStringLiteral("newer")));
+    QVERIFY(recorder.failures.isEmpty());
+    QVERIFY(!QFileInfo::exists(copyPath + QStringLiteral(".2")));
+}
+
+void TestSettingsStore::damageAlreadyParsedInThisProcess() {
+    // QSettings reports a parse error only to the object that parses the section first; here the
+    // reads have parsed everything before the write.
+    const QByteArray content("[Startup]\ngarbage\nConfig_X1=5\n[Datas]\nPenmark1=x\n");
+    QVERIFY(WriteFile(IniPath(), content));
+    QCOMPARE(GetSetting(kApp, kStartup, QStringLiteral("Config_X1"), 0), QStringLiteral("5"));
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing), QStringLiteral("x"));
+
+    FailureRecorder recorder;
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("y")));
+    QCOMPARE(recorder.failures.size(), 1);
+    QCOMPARE(recorder.failures.first().kind, StoreFailure::Kind::DamagedFileSetAside);
+    QCOMPARE(ReadFile(IniPath() + QStringLiteral(".damaged")), content);
+    QCOMPARE(ProbeGet(kStartup, QStringLiteral("Config_X1")), QStringLiteral("5"));
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("y"));
+}
+
+void TestSettingsStore::earlierCopiesAreKept() {
+    const QString base = IniPath() + QStringLiteral(".damaged");
+    QVERIFY(WriteFile(base, "first copy"));
+    QVERIFY(WriteFile(base + QStringLiteral(".2"), "second copy"));
+
+    const QByteArray third("[Datas]\nthird\n");
+    QVERIFY(WriteFile(IniPath(), third));
+    {
+        FailureRecorder recorder;
+        QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("x")));
+        QCOMPARE(recorder.failures.size(), 1);
+        QCOMPARE(recorder.failures.first().keptAs, base + QStringLiteral(".3"));
+    }
+    const QByteArray fourth("[Datas]\nfourth\n");
+    QVERIFY(WriteFile(IniPath(), fourth));
+    {
+        FailureRecorder recorder;
+        QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("y")));
+        QCOMPARE(recorder.failures.size(), 1);
+        QCOMPARE(recorder.failures.first().keptAs, base + QStringLiteral(".4"));
+    }
+    QCOMPARE(ReadFile(base), QByteArray("first copy"));
+    QCOMPARE(ReadFile(base + QStringLiteral(".2")), QByteArray("second copy"));
+    QCOMPARE(ReadFile(base + QStringLiteral(".3")), third);
+    QCOMPARE(ReadFile(base + QStringLiteral(".4")), fourth);
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("y"));
+}
+
+void TestSettingsStore::writeFailure_data() {
+    QTest::addColumn<int>("layout");
+    QTest::newRow("config home below a regular file") << 0;
+    QTest::newRow("program folder is a regular file") << 1;
+    QTest::newRow("settings file is a folder") << 2;
+    QTest::newRow("read-only folder") << 3;
+}
+
+void TestSettingsStore::writeFailure() {
+    QFETCH(int, layout);
+    const QString tmp = tmp_->path();
+    QString expectedReason;
+    switch (layout) {
+        case 0:
+            QVERIFY(WriteFile(tmp + QStringLiteral("/file"), "not a folder"));
+            UseConfigHome(tmp + QStringLiteral("/file/config"));
+            expectedReason = ErrnoText(ENOTDIR);
+            break;
+        case 1:
+            QVERIFY(WriteFile(configHome_ + QStringLiteral("/Penmark"), "not a folder"));
+            expectedReason = QStringLiteral("\"%1/Penmark\" is a file").arg(configHome_);
+            break;
+        case 2:
+            QVERIFY(QDir().mkpath(IniPath()));
+            expectedReason = ErrnoText(EISDIR);
+            break;
+        default:
+            if (::geteuid() == 0) {
+                QSKIP("permissions do not stop root");
+            }
+            QVERIFY(QDir().mkpath(configHome_ + QStringLiteral("/Penmark")));
+            QVERIFY(QFile::setPermissions(configHome_ + QStringLiteral("/Penmark"),
+                                          QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            expectedReason = ErrnoText(EACCES);
+            break;
+    }
+
+    {
+        FailureRecorder recorder;
+        QVERIFY(!SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("lost")));
+        QCOMPARE(recorder.failures.size(), 1);
+        const StoreFailure& failure = recorder.failures.first();
+        QCOMPARE(failure.kind, StoreFailure::Kind::WriteFailed);
+        QCOMPARE(failure.file, IniPath());
+        QVERIFY2(failure.reason.contains(expectedReason), qPrintable(failure.reason));
+        QVERIFY(failure.keptAs.isEmpty());
+        const QString message = penmark::DescribeStoreFailure(failure);
+        QVERIFY2(message.contains(IniPath()) && message.contains(failure.reason),
+                 qPrintable(message));
+    }
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing), kMissing);
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), kMissing);
+
+    if (layout == 3) {
+        QFile::setPermissions(
+            configHome_ + QStringLiteral("/Penmark"),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+void TestSettingsStore::writeFailureThroughEnvironment() {
+    const QString regular = tmp_->path() + QStringLiteral("/regular");
+    QVERIFY(WriteFile(regular, "not a folder"));
+    const QString configHome = regular + QStringLiteral("/config");
+
+    const ProbeRun run = RunProbe(
+        {QStringLiteral("set"), ToHex(kDatas), ToHex(QStringLiteral("Penmark1")), ToHex(kApp)},
+        configHome, Home());
+    QVERIFY2(run.finished, qPrintable(run.errorOutput));
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.Field(QStringLiteral("saved")), QStringLiteral("0"));
+    const QStringList failures = run.All(QStringLiteral("failure"));
+    QCOMPARE(failures.size(), 1);
+    const QStringList parts = failures.first().split(u':');
+    QCOMPARE(parts.size(), 4);
+    QCOMPARE(parts[0], QStringLiteral("WriteFailed"));
+    QCOMPARE(FromHex(parts[1]), IniPathIn(configHome));
+    const std::optional<QString> reason = FromHex(parts[2]);
+    QVERIFY(reason);
+    QVERIFY2(reason->contains(ErrnoText(ENOTDIR)), qPrintable(*reason));
+    QVERIFY(QFileInfo(regular).isFile());
+}
+
+namespace {
+
+// A small tmpfs mounted on a temporary folder, for the tests that need a full or read-only disk.
+class TmpfsMount {
+  public:
+    explicit TmpfsMount(const QString& point) : point_(point) {}
+    ~TmpfsMount() {
+        if (mounted_) {
+            Run({QStringLiteral("umount"), point_});
+        }
+    }
+    TmpfsMount(const TmpfsMount&) = delete;
+    TmpfsMount& operator=(const TmpfsMount&) = delete;
+
+    // Empty on success, else what went wrong.
+    QString Mount(const QString& size) {
+        if (!QDir().mkpath(point_)) {
+            return QStringLiteral("cannot create %1").arg(point_);
+        }
+        const QString error =
+            Run({QStringLiteral("mount"), QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                 QStringLiteral("-o"), QStringLiteral("size=") + size, QStringLiteral("tmpfs"),
+                 point_});
+        mounted_ = error.isEmpty();
+        return error;
+    }
+    QString RemountReadOnly() {
+        return Run(
+            {QStringLiteral("mount"), QStringLiteral("-o"), QStringLiteral("remount,ro"), point_});
+    }
+
+  private:
+    static QString Run(const QStringList& command) {
+        QProcess process;
+        process.start(command.first(), command.mid(1));
+        if (!process.waitForFinished(60000)) {
+            return QStringLiteral("%1 did not run: %2").arg(command.first(), process.errorString());
+        }
+        if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+            return QStringLiteral("%1 failed: %2")
+                .arg(command.join(u' '),
+                     QString::fromLocal8Bit(process.readAllStandardError()).trimmed());
+        }
+        return QString();
+    }
+
+    QString point_;
+    bool mounted_ = false;
+};
+
+// Fills the file system that holds folder until no byte is left.
+bool FillUp(const QString& folder) {
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/filler"));
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const QByteArray block(4096, 'f');
+    for (;;) {
+        const ssize_t written = ::write(fd, block.constData(), static_cast<size_t>(block.size()));
+        if (written < 0) {
+            const bool full = errno == ENOSPC;
+            ::close(fd);
+            return full;
+        }
+        if (written < block.size()) {
+            // A short write: the next one reports why.
+            continue;
+        }
+    }
+}
+
+}  // namespace
+
+void TestSettingsStore::fullDisk() {
+    TmpfsMount mount(tmp_->path() + QStringLiteral("/mnt"));
+    const QString error = mount.Mount(QStringLiteral("64k"));
+    if (!error.isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("needs a tmpfs mount: ") + error));
+    }
+    UseConfigHome(tmp_->path() + QStringLiteral("/mnt/config"));
+
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("before")));
+    const std::optional<QByteArray> saved = ReadFile(IniPath());
+    QVERIFY(saved);
+    QVERIFY(FillUp(tmp_->path() + QStringLiteral("/mnt")));
+
+    {
+        FailureRecorder recorder;
+        QVERIFY(!SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QString(8000, u'あ')));
+        QCOMPARE(recorder.failures.size(), 1);
+        const StoreFailure& failure = recorder.failures.first();
+        QCOMPARE(failure.kind, StoreFailure::Kind::WriteFailed);
+        QCOMPARE(failure.file, IniPath());
+        QVERIFY2(failure.reason.contains(ErrnoText(ENOSPC)), qPrintable(failure.reason));
+    }
+    // The file is untouched.
+    QCOMPARE(ReadFile(IniPath()), saved);
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("before"));
+
+    QVERIFY(QFile::remove(tmp_->path() + QStringLiteral("/mnt/filler")));
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("after")));
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("after"));
+}
+
+void TestSettingsStore::readOnlyFileSystem_data() {
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("intact file") << QByteArray("[Datas]\nPenmark1=before\n") << false;
+    QTest::newRow("damaged file") << QByteArray("[Datas]\nPenmark1=before\njunk\n") << true;
+}
+
+void TestSettingsStore::readOnlyFileSystem() {
+    QFETCH(QByteArray, content);
+    QFETCH(bool, damaged);
+
+    TmpfsMount mount(tmp_->path() + QStringLiteral("/mnt"));
+    const QString error = mount.Mount(QStringLiteral("64k"));
+    if (!error.isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("needs a tmpfs mount: ") + error));
+    }
+    UseConfigHome(tmp_->path() + QStringLiteral("/mnt/config"));
+    QVERIFY(WriteFile(IniPath(), content));
+    QCOMPARE(mount.RemountReadOnly(), QString());
+
+    {
+        FailureRecorder recorder;
+        QVERIFY(!SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("lost")));
+        QCOMPARE(recorder.failures.size(), 1);
+        const StoreFailure& failure = recorder.failures.first();
+        QCOMPARE(failure.kind, StoreFailure::Kind::WriteFailed);
+        QCOMPARE(failure.file, IniPath());
+        QVERIFY2(failure.reason.contains(ErrnoText(EROFS)), qPrintable(failure.reason));
+        QCOMPARE(failure.reason.contains(QStringLiteral("damaged")), damaged);
+    }
+    QCOMPARE(ReadFile(IniPath()), content);
+    QVERIFY(!QFileInfo::exists(IniPath() + QStringLiteral(".damaged")));
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("before"));
+}
+
+void TestSettingsStore::describeFailure_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("keptAs");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("write failed")
+        << int(StoreFailure::Kind::WriteFailed)
+        << QStringLiteral("/home/taro/.config/Penmark/Penmark.ini")
+        << QStringLiteral(
+               "cannot write 120 bytes in the folder \"/home/taro/.config/Penmark\": "
+               "No space left on device")
+        << QString()
+        << QStringLiteral(
+               "The settings could not be saved to "
+               "\"/home/taro/.config/Penmark/Penmark.ini\": cannot write 120 bytes in "
+               "the folder \"/home/taro/.config/Penmark\": No space left on device.");
+    QTest::newRow("damaged file set aside")
+        << int(StoreFailure::Kind::DamagedFileSetAside) << QStringLiteral("/c/Penmark/Penmark.ini")
+        << QStringLiteral("line 3 is neither a setting nor a comment")
+        << QStringLiteral("/c/Penmark/Penmark.ini.damaged")
+        << QStringLiteral(
+               "The settings file \"/c/Penmark/Penmark.ini\" could not be read in full "
+               "(line 3 is neither a setting nor a comment), so it was copied to "
+               "\"/c/Penmark/Penmark.ini.damaged\" before being saved again.");
+}
+
+void TestSettingsStore::describeFailure() {
+    QFETCH(int, kind);
+    QFETCH(QString, file);
+    QFETCH(QString, reason);
+    QFETCH(QString, keptAs);
+    QFETCH(QString, expected);
+
+    StoreFailure failure;
+    failure.kind = static_cast<StoreFailure::Kind>(kind);
+    failure.file = file;
+    failure.reason = reason;
+    failure.keptAs = keptAs;
+    QCOMPARE(penmark::DescribeStoreFailure(failure), expected);
+}
+
+void TestSettingsStore::defaultReporterWritesWarning() {
+    QVERIFY(WriteFile(tmp_->path() + QStringLiteral("/file"), "not a folder"));
+    UseConfigHome(tmp_->path() + QStringLiteral("/file/config"));
+    const QRegularExpression warning(QRegularExpression::escape(IniPath()) + QStringLiteral(".*") +
+                                     QRegularExpression::escape(ErrnoText(ENOTDIR)));
+
+    penmark::SetStoreFailureReporter({});
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    // Expected warnings are ignored above; any other one fails the test.
+    QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    QVERIFY(!SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("x")));
+
+    // An installed reporter replaces the warning; an empty one brings it back.
+    int reported = 0;
+    penmark::SetStoreFailureReporter([&reported](const StoreFailure&) { ++reported; });
+    QVERIFY(!SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("x")));
+    QCOMPARE(reported, 1);
+
+    penmark::SetStoreFailureReporter({});
+    QTest::ignoreMessage(QtWarningMsg, warning);
+    QVERIFY(!SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("x")));
+    QCOMPARE(reported, 1);
+}
+
+QTEST_GUILESS_MAIN(TestSettingsStore)
+#include "tst_settingsstore.moc"
