@@ -15,6 +15,7 @@
 #include "settings/Conversions.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
+#include "textcmd/QuoteClipboard.h"
 #include "textcmd/SignatureCopy.h"
 
 namespace penmark::app {
@@ -100,13 +101,6 @@ MainForm::MainForm() : Form(nullptr) {
     connect(menuCfg, &QAction::triggered, this, &MainForm::menuCfg_Click);
     connect(menuAbout, &QAction::triggered, this, &MainForm::menuAbout_Click);
     connect(menuEnd, &QAction::triggered, this, &MainForm::menuEnd_Click);
-
-    // The windows behind these commands come with their own modules.
-    for (QAction* pending : {menuRef, menuRefDef, menuTel, menuCfg, menuAbout}) {
-        pending->setEnabled(false);
-    }
-    Command1->setEnabled(false);
-    Command5->setEnabled(false);
 }
 
 MainForm::~MainForm() = default;
@@ -208,7 +202,11 @@ void MainForm::PopUpMenu() {
     popupRunning_ = false;
 }
 
-void MainForm::Command1_Click() {}
+void MainForm::Command1_Click() {
+    config_.ShowModal();
+    RefreshSignMenus();
+    config_.Unload();
+}
 
 void MainForm::Command2_Click() {
     textcmd::CopySignature(1);
@@ -222,7 +220,10 @@ void MainForm::Command4_Click() {
     textcmd::CopySignature(3);
 }
 
-void MainForm::Command5_Click() {}
+void MainForm::Command5_Click() {
+    ref_.ShowModal();
+    ref_.Unload();
+}
 
 void MainForm::menuSig1_Click() {
     Command2_Click();
@@ -240,15 +241,22 @@ void MainForm::menuRef_Click() {
     Command5_Click();
 }
 
-void MainForm::menuRefDef_Click() {}
+void MainForm::menuRefDef_Click() {
+    textcmd::QuoteClipboardWithDefaultSymbol();
+}
 
-void MainForm::menuTel_Click() {}
+void MainForm::menuTel_Click() {
+    phon_.ShowModal();
+    phon_.Unload();
+}
 
 void MainForm::menuCfg_Click() {
     Command1_Click();
 }
 
-void MainForm::menuAbout_Click() {}
+void MainForm::menuAbout_Click() {
+    about_.ShowModal();
+}
 
 void MainForm::menuEnd_Click() {
     platform::EndProgram();

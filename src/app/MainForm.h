@@ -1,7 +1,11 @@
 #pragma once
 
+#include "config/AboutForm.h"
+#include "config/ConfigForm.h"
+#include "memo/PhonForm.h"
 #include "platform/Form.h"
 #include "platform/Module1.h"
+#include "textcmd/RefForm.h"
 
 class QAction;
 class QMenu;
@@ -74,6 +78,10 @@ class MainForm : public platform::Form {
     bool RaiseModalWindow();
 
     bool popupRunning_ = false;
+    platform::FormSlot<config::ConfigForm> config_{this};
+    platform::FormSlot<config::AboutForm> about_{this};
+    platform::FormSlot<memo::PhonForm> phon_{this};
+    platform::FormSlot<textcmd::RefForm> ref_{this};
 };
 
 }  // namespace penmark::app

@@ -272,6 +272,57 @@ class TstMainForm : public QObject {
         QVERIFY(modalSeen.data() != &main);
     }
 
+    void commandsOpenTheirWindows_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("設") << QStringLiteral("Command1") << QStringLiteral("Config");
+        QTest::newRow("Configuration") << QStringLiteral("menuCfg") << QStringLiteral("Config");
+        QTest::newRow("引") << QStringLiteral("Command5") << QStringLiteral("Ref");
+        QTest::newRow("Quotation (any simbol)")
+            << QStringLiteral("menuRef") << QStringLiteral("Ref");
+        QTest::newRow("Telephone Memo") << QStringLiteral("menuTel") << QStringLiteral("phon");
+        QTest::newRow("About Penmark") << QStringLiteral("menuAbout") << QStringLiteral("About");
+    }
+    void commandsOpenTheirWindows() {
+        QFETCH(QString, command);
+        QFETCH(QString, window);
+        MainForm& main = Loaded();
+        main.show();
+        QString opened;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* shown = QApplication::activeModalWidget();
+            if (shown != nullptr) {
+                opened = shown->objectName();
+                modal = shown->isModal() && shown->isVisible();
+                // The store changes while the window is open; the menu follows once it is gone.
+                home_.Put(kDatas, QStringLiteral("Sign1Menu"), QStringLiteral("新しい名前"));
+                shown->close();  // the close box
+            }
+        });
+        if (auto* button = main.findChild<QPushButton*>(command)) {
+            QTest::mouseClick(button, Qt::LeftButton);
+        } else {
+            main.findChild<QAction*>(command)->trigger();
+        }
+        QCOMPARE(opened, window);
+        QVERIFY(modal);
+        QVERIFY(QApplication::activeModalWidget() == nullptr);
+        QTRY_VERIFY(main.findChild<QWidget*>(window) == nullptr);  // unloaded, then destroyed
+        const bool refreshes = window == QLatin1String("Config");
+        QCOMPARE(main.menuSig1->text(),
+                 refreshes ? QStringLiteral("新しい名前") : QStringLiteral("Signature Type 1"));
+    }
+
+    void defaultQuotationQuotesTheClipboard() {
+        home_.Put(kDatas, QStringLiteral("DSymbol"), QStringLiteral("| "));
+        MainForm& main = Loaded();
+        clipboard::Clear();
+        clipboard::SetText(QStringLiteral("ab\r\ncd\r\n"));
+        main.menuRefDef->trigger();
+        QCOMPARE(clipboard::GetText(), QStringLiteral("| ab\r\n| cd\r\n"));
+    }
+
     // Last: it leaves the program's event loops for good.
     void exitEndsWithoutUnloading() {
         home_.Put(kStartup, QStringLiteral("Config_X1"), QStringLiteral("300"));

@@ -121,21 +121,41 @@ e2e_ini_value() {
         END { exit !found }' "$E2E_INI"
 }
 
-_e2e_penmark_up() {
+_e2e_penmark_window_up() {
     desktop_pid_alive "$PENMARK_PID" || return 2
     PENMARK_WINDOW=$(desktop_window "$PENMARK_PID" Penmark) || return 1
+}
+
+_e2e_penmark_icon_up() {
+    desktop_pid_alive "$PENMARK_PID" || return 2
     PENMARK_ICON=$(desktop_tray_icon "$PENMARK_PID") || return 1
 }
 
-# e2e_start_penmark: starts the program and waits for its main window and its tray icon.
+_e2e_penmark_up() {
+    _e2e_penmark_window_up || return
+    _e2e_penmark_icon_up
+}
+
+# e2e_wait_icon: waits for penmark's icon to be docked in the tray (again).
+e2e_wait_icon() {
+    PENMARK_ICON=
+    desktop_poll "$E2E_WAIT" _e2e_penmark_icon_up ||
+        e2e_fail "penmark's tray icon did not appear in the tray within ${E2E_WAIT}s"
+    e2e_log "tray icon $PENMARK_ICON"
+}
+
+# e2e_start_penmark [window]: starts the program and waits for its main window and its tray
+# icon, or with "window" for the main window alone (on a desktop whose tray is not up yet).
 e2e_start_penmark() {
+    local wait_for=_e2e_penmark_up
+    [[ ${1:-} == window ]] && wait_for=_e2e_penmark_window_up
     PENMARK_STARTS=$((PENMARK_STARTS + 1))
     local log=$E2E_TMP/penmark-$PENMARK_STARTS.log
     desktop_spawn "$log" "$E2E_PROGRAM"
     PENMARK_PID=$DESKTOP_SPAWNED
     PENMARK_WINDOW=
     PENMARK_ICON=
-    if ! desktop_poll "$E2E_WAIT" _e2e_penmark_up; then
+    if ! desktop_poll "$E2E_WAIT" "$wait_for"; then
         if desktop_pid_gone "$PENMARK_PID"; then
             e2e_fail "penmark ended at start"
         fi
@@ -192,6 +212,21 @@ _e2e_no_popup() {
 }
 
 # e2e_wait_popup: waits for Penmark's popup menu to be on the screen.
+# e2e_open_menu: a right press on the icon until the menu shows. An icon that has only just been
+# docked may take a moment before it takes input; a press it misses is repeated, every 2 s.
+e2e_open_menu() {
+    local tries
+    for tries in 1 2 3 4 5; do
+        e2e_pointer_to_icon
+        xdotool click 3
+        if desktop_poll 2 _e2e_popup_shown; then
+            ((tries == 1)) || e2e_log "the menu opened on press $tries"
+            return 0
+        fi
+    done
+    e2e_fail "no popup menu of penmark appeared after $tries right presses on the icon"
+}
+
 e2e_wait_popup() {
     desktop_poll "$E2E_WAIT" _e2e_popup_shown ||
         e2e_fail "no popup menu of penmark appeared within ${E2E_WAIT}s"
@@ -260,4 +295,47 @@ e2e_expect_ini() {
     local value
     value=$(e2e_ini_value "$1" "$2") || e2e_fail "[$1] $2 is not in $E2E_INI"
     [[ $value == "$3" ]] || e2e_fail "[$1] $2 is '$value', expected '$3'"
+}
+
+# ---- The windows that commands open ------------------------------------------------------
+
+E2E_WINDOW=
+_e2e_window_up() {
+    E2E_WINDOW=$(desktop_window "$PENMARK_PID" "$1")
+}
+_e2e_window_gone() {
+    ! desktop_window "$PENMARK_PID" "$1" >/dev/null
+}
+_e2e_has_focus() {
+    [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]
+}
+
+# e2e_wait_window TITLE: waits for penmark's window TITLE; its id goes to E2E_WINDOW.
+e2e_wait_window() {
+    desktop_poll "$E2E_WAIT" _e2e_window_up "$1" ||
+        e2e_fail "no window '$1' appeared within ${E2E_WAIT}s"
+    e2e_log "window '$1': $E2E_WINDOW"
+}
+
+# e2e_wait_focus WINDOW TITLE: waits until WINDOW (called TITLE) has the keyboard focus.
+e2e_wait_focus() {
+    desktop_poll "$E2E_WAIT" _e2e_has_focus "$1" || e2e_fail "the window '$2' did not get the focus"
+}
+
+# e2e_wait_window_gone TITLE WHEN: waits for the window TITLE to close; WHEN ends the message.
+e2e_wait_window_gone() {
+    desktop_poll "$E2E_WAIT" _e2e_window_gone "$1" || e2e_fail "the window '$1' is still open $2"
+}
+
+# e2e_window_stays TITLE: true when the window TITLE is still open a second later.
+e2e_window_stays() {
+    ! desktop_poll 1 _e2e_window_gone "$1"
+}
+
+# e2e_click_at WINDOW "X Y": a left click at X, Y twips in WINDOW's client area.
+e2e_click_at() {
+    local x y
+    read -r x y <<<"$2"
+    xdotool mousemove --window "$1" $((x / E2E_TWIPS_PER_PIXEL)) $((y / E2E_TWIPS_PER_PIXEL)) \
+        click 1
 }

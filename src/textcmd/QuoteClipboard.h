@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include "textcmd/QuoteText.h"
+
+// The two quotation commands work on the clipboard: its text is read once, quoted, and put back
+// in place of everything the clipboard held.
+namespace penmark::textcmd {
+
+// Reads the clipboard's text (the empty text when it holds none), quotes it with symbols from
+// source, then clears the clipboard and puts the result on it. The clipboard is left alone until
+// the whole result is built, and the source is first asked after the clipboard has been read.
+void QuoteClipboard(SymbolSource& source);
+
+// The stored default symbol, "DSymbol" in "Datas" (">>" when none is stored). The first ask reads
+// the store; later asks answer from that reading, so quoting a text of a million lines reads the
+// settings file once. Nothing in the program can change the store while a text is being quoted.
+// Make a new source for every run: each one sees the store as it is when it is first asked.
+class DefaultSymbolSource final : public SymbolSource {
+  public:
+    QStringView Symbol() override;
+
+  private:
+    QString symbol_;
+    bool read_ = false;
+};
+
+// The command "Quotation (default)": the clipboard quoted with the stored default symbol.
+void QuoteClipboardWithDefaultSymbol();
+
+}  // namespace penmark::textcmd

@@ -1,0 +1,358 @@
+#include "textcmd/QuoteText.h"
+
+#include <QtGlobal>
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// QuoteText runs over texts of a hundred megabytes and more, so it is built like a copy:
+// - one read-only pass counts the line ends, so that the output is allocated once, at its size;
+// - a second pass moves the text across in blocks of sixteen characters. A block without a CR is
+//   stored whole; in a block with CRs, each line end is found from the block's bit mask and the
+//   characters before it are stored with one more block store. Lines are never collected,
+//   searched for or appended one by one.
+// Where SSE2 is missing (not on any x86-64), the same happens a character at a time.
+
+namespace penmark::textcmd {
+
+namespace {
+
+constexpr char16_t kCR = u'\r';
+constexpr char16_t kLF = u'\n';
+
+struct LineEnds {
+    qsizetype count = 0;    // CRs
+    qsizetype loneCRs = 0;  // CRs without an LF right after them
+};
+
+#if defined(__SSE2__)
+inline __m128i Load8(const char16_t* from) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+}
+
+inline void Store8(char16_t* to, __m128i characters) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), characters);
+}
+
+inline void Store16(char16_t* to, const char16_t* from) {
+    Store8(to, Load8(from));
+    Store8(to + 8, Load8(from + 8));
+}
+
+// One bit for each of the eight characters that equals c.
+inline unsigned Matches8(const char16_t* from, __m128i c) {
+    return static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(Load8(from), c), _mm_setzero_si128())));
+}
+
+inline unsigned Matches16(const char16_t* from, __m128i c) {
+    return Matches8(from, c) | (Matches8(from + 8, c) << 8);
+}
+#endif
+
+LineEnds CountLineEnds(const char16_t* in, qsizetype n) {
+    LineEnds ends;
+    qsizetype i = 0;
+#if defined(__SSE2__)
+    // Per lane 16-bit counters of CRs and of CR LF pairs, for two blocks of eight at a time,
+    // summed up before they can overflow. Each block also looks at the character after it.
+    const __m128i cr = _mm_set1_epi16(static_cast<short>(kCR));
+    const __m128i lf = _mm_set1_epi16(static_cast<short>(kLF));
+    const __m128i ones = _mm_set1_epi16(1);
+    constexpr qsizetype kRound = 16 * 2048;
+    while (i + 17 <= n) {
+        const qsizetype roundEnd = qMin(i + kRound, n - 16);
+        __m128i crs0 = _mm_setzero_si128();
+        __m128i crs1 = _mm_setzero_si128();
+        __m128i pairs0 = _mm_setzero_si128();
+        __m128i pairs1 = _mm_setzero_si128();
+        for (; i < roundEnd; i += 16) {
+            const __m128i cr0 = _mm_cmpeq_epi16(Load8(in + i), cr);
+            const __m128i cr1 = _mm_cmpeq_epi16(Load8(in + i + 8), cr);
+            const __m128i lf0 = _mm_cmpeq_epi16(Load8(in + i + 1), lf);
+            const __m128i lf1 = _mm_cmpeq_epi16(Load8(in + i + 9), lf);
+            crs0 = _mm_sub_epi16(crs0, cr0);
+            crs1 = _mm_sub_epi16(crs1, cr1);
+            pairs0 = _mm_sub_epi16(pairs0, _mm_and_si128(cr0, lf0));
+            pairs1 = _mm_sub_epi16(pairs1, _mm_and_si128(cr1, lf1));
+        }
+        alignas(16) int sums[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums),
+                        _mm_madd_epi16(_mm_add_epi16(crs0, crs1), ones));
+        _mm_store_si128(reinterpret_cast<__m128i*>(sums + 4),
+                        _mm_madd_epi16(_mm_add_epi16(pairs0, pairs1), ones));
+        ends.count += qsizetype{sums[0]} + sums[1] + sums[2] + sums[3];
+        ends.loneCRs -= qsizetype{sums[4]} + sums[5] + sums[6] + sums[7];
+    }
+    ends.loneCRs += ends.count;
+#endif
+    for (; i < n; ++i) {
+        if (in[i] == kCR) {
+            ++ends.count;
+            if (i + 1 == n || in[i + 1] != kLF) {
+                ++ends.loneCRs;
+            }
+        }
+    }
+    return ends;
+}
+
+// Multiplication and addition that stop at the largest size instead of overflowing; allocating
+// that size then fails the way every too-large allocation does.
+qsizetype SaturatingProduct(qsizetype a, qsizetype b) {
+    if (a != 0 && b > std::numeric_limits<qsizetype>::max() / a) {
+        return std::numeric_limits<qsizetype>::max();
+    }
+    return a * b;
+}
+
+qsizetype SaturatingSum(qsizetype a, qsizetype b) {
+    return b > 0 && a > std::numeric_limits<qsizetype>::max() - b
+               ? std::numeric_limits<qsizetype>::max()
+               : a + b;
+}
+
+char16_t* Characters(QString& text) {
+    return reinterpret_cast<char16_t*>(text.data());
+}
+
+// Copies a symbol: a few fixed-size moves for the usual short ones.
+inline void CopySymbol(char16_t* to, const char16_t* from, qsizetype count) {
+    if (count >= 8) {
+        if (count <= 16) {
+            std::memcpy(to, from, 16);
+            std::memcpy(to + count - 8, from + count - 8, 16);
+        } else {
+            std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(char16_t));
+        }
+    } else if (count >= 4) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + count - 4, from + count - 4, 8);
+    } else if (count >= 2) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + count - 2, from + count - 2, 4);
+    } else if (count == 1) {
+        to[0] = from[0];
+    }
+}
+
+// A line end together with the symbol of the next line, "CR LF symbol", is kept ready as eight
+// characters for as long as the source keeps answering with the same view, so that it goes out
+// with one store. Symbols of up to six characters fit.
+constexpr qsizetype kPackedSymbol = 6;
+
+// Room that one block of sixteen characters can need when every line end in it gets a packed
+// symbol, including what its stores put past the end of what they write.
+constexpr qsizetype kBlockRoom = 16 * (2 + kPackedSymbol) + 32;
+
+// The first characters of a text, whose line ends are counted to size the output.
+constexpr qsizetype kSample = 32 * 1024;
+
+// The output, and everything that changes only when the source's answer changes.
+//
+// The output is sized once, from the line ends of the text's first characters (of all of it when
+// it is short, and then the size is exact). Whole blocks are stored ahead of a line end, to be
+// written over by what follows, so every store is checked against the room left; when a text
+// turns out to have more line ends further on, the output grows once more, to what the part done
+// so far predicts for the rest. At the end it is cut to its length.
+struct Output {
+    const char16_t* in;
+    qsizetype n;
+    QString text;
+    char16_t* out;
+    qsizetype capacity;
+    QStringView last;  // the source's previous answer
+    // When last fits the packed form: where it is and its length, else -1 for the length.
+    const char16_t* packedSymbol = nullptr;
+    qsizetype packedSymbolLength = -1;
+    qsizetype packedLength = 0;
+    char16_t packed[8] = {};  // CR, LF, last
+
+    Output(const char16_t* characters, qsizetype length, qsizetype size)
+        : in(characters),
+          n(length),
+          text(size, Qt::Uninitialized),
+          out(Characters(text)),
+          capacity(size) {}
+
+    // Makes room for at least room characters at o, the text being copied up to next.
+    void Reserve(qsizetype o, qsizetype next, qsizetype room) {
+        if (Q_UNLIKELY(capacity - o < room)) {
+            Grow(o, next, room);
+        }
+    }
+
+    Q_NEVER_INLINE void Grow(qsizetype o, qsizetype next, qsizetype room) {
+        const double perCharacter =
+            next > 0 ? static_cast<double>(o) / static_cast<double>(next) : 1;
+        const double rest = static_cast<double>(n - next) * qMax(1.0, perCharacter) * 1.02;
+        qsizetype size = SaturatingSum(o, room);
+        if (rest < static_cast<double>(std::numeric_limits<qsizetype>::max() / 2)) {
+            size = qMax(size, SaturatingSum(size, static_cast<qsizetype>(rest)));
+        }
+        size = qMax(size, SaturatingSum(capacity, capacity / 8));
+        text.reserve(size);
+        text.resize(size);
+        out = Characters(text);
+        capacity = size;
+    }
+
+    // Writes CR LF at o, then symbol when symbolFollows; returns the position after them.
+    Q_NEVER_INLINE qsizetype PutLineEnd(qsizetype o, qsizetype next, QStringView symbol,
+                                        bool symbolFollows) {
+        Reserve(o, next, SaturatingSum(2 + symbol.size(), SaturatingSum(n - next, kBlockRoom)));
+        out[o] = kCR;
+        out[o + 1] = kLF;
+        o += 2;
+        if (symbolFollows) {
+            CopySymbol(out + o, symbol.utf16(), symbol.size());
+            o += symbol.size();
+        }
+        Remember(symbol);
+        return o;
+    }
+
+    // Whether symbol is the same as the previous answer and fits the packed form.
+    bool IsPacked(QStringView symbol) const {
+        return symbol.utf16() == packedSymbol && symbol.size() == packedSymbolLength;
+    }
+
+    void Remember(QStringView symbol) {
+        if (symbol.data() == last.data() && symbol.size() == last.size()) {
+            return;
+        }
+        last = symbol;
+        packedSymbol = symbol.utf16();
+        packedSymbolLength = symbol.size() <= kPackedSymbol ? symbol.size() : -1;
+        if (packedSymbolLength >= 0) {
+            packed[0] = kCR;
+            packed[1] = kLF;
+            for (qsizetype k = 0; k < symbol.size(); ++k) {
+                packed[2 + k] = symbol.utf16()[k];
+            }
+            packedLength = 2 + symbol.size();
+        }
+    }
+
+    QString Finish(qsizetype length) {
+        text.resize(length);
+        if (capacity - length > length / 64 + 64) {
+            text.squeeze();
+        }
+        return std::move(text);
+    }
+};
+
+// The output's size for a text whose first sample characters have these line ends.
+qsizetype PlannedSize(const char16_t* in, qsizetype n, qsizetype symbolLength) {
+    const qsizetype sample = qMin(n, kSample);
+    const LineEnds ends = CountLineEnds(in, sample);
+    if (sample == n) {
+        const bool lastLineOpen =
+            in[n - 1] != kCR && !(in[n - 1] == kLF && n >= 2 && in[n - 2] == kCR);
+        const qsizetype lines = ends.count + (lastLineOpen ? 1 : 0);
+        return SaturatingSum(n + ends.loneCRs, SaturatingProduct(lines, symbolLength));
+    }
+    const double added = static_cast<double>(SaturatingSum(
+                             ends.loneCRs, SaturatingProduct(ends.count + 1, symbolLength))) /
+                         static_cast<double>(sample) * static_cast<double>(n);
+    const double limit = static_cast<double>(std::numeric_limits<qsizetype>::max() / 2);
+    return SaturatingSum(n + n / 256 + kBlockRoom, static_cast<qsizetype>(qMin(added, limit)));
+}
+
+}  // namespace
+
+QString QuoteText(const QString& text, SymbolSource& source) {
+    const QStringView first = source.Symbol();
+    const qsizetype n = text.size();
+    if (n == 0) {
+        return QString();
+    }
+    const char16_t* const in = reinterpret_cast<const char16_t*>(text.constData());
+
+    Output output(in, n, PlannedSize(in, n, first.size()));
+    output.Reserve(0, 0, SaturatingSum(first.size(), kBlockRoom));
+    CopySymbol(output.out, first.utf16(), first.size());
+    qsizetype o = first.size();  // characters written
+    output.Remember(first);
+    qsizetype next = 0;  // the first character of the text not yet copied
+
+#if defined(__SSE2__)
+    // Blocks of sixteen characters at i while the text goes on for more than 32 characters past
+    // i, so that every load stays inside the text. next is i, or i + 1 when the LF of a CR LF
+    // pair opens the block.
+    const __m128i cr = _mm_set1_epi16(static_cast<short>(kCR));
+    const __m128i lf = _mm_set1_epi16(static_cast<short>(kLF));
+    const qsizetype blocksEnd = n - 32;
+    qsizetype i = 0;
+    while (i < blocksEnd) {
+        output.Reserve(o, next, kBlockRoom);
+        unsigned crs = Matches16(in + i, cr);
+        if (crs == 0) {
+            // The blocks up to the next CR go across whole, as far as the room goes.
+            char16_t* const to = output.out + o - next;
+            const qsizetype limit = qMin(blocksEnd, next + (output.capacity - o) - 32);
+            Store16(to + next, in + next);
+            i += 16;
+            while (i < limit) {
+                crs = Matches16(in + i, cr);
+                if (crs != 0) {
+                    break;
+                }
+                Store16(to + i, in + i);
+                i += 16;
+            }
+            o += i - next;
+            next = i;
+            if (crs == 0) {
+                continue;
+            }
+        }
+        const unsigned pairs = crs & Matches16(in + i + 1, lf);
+        do {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(crs));
+            const qsizetype at = i + bit;
+            Store16(output.out + o, in + next);
+            o += at - next;
+            next = at + 1 + ((pairs >> bit) & 1u);
+            const QStringView symbol = source.Symbol();
+            if (Q_LIKELY(output.IsPacked(symbol))) {
+                Store8(output.out + o, Load8(output.packed));
+                o += output.packedLength;
+            } else {
+                o = output.PutLineEnd(o, next, symbol, true);
+            }
+            crs &= crs - 1;
+        } while (crs != 0);
+        if (next < i + 16) {
+            Store16(output.out + o, in + next);
+            o += i + 16 - next;
+            next = i + 16;
+        }
+        i += 16;
+    }
+#endif
+
+    // The last characters one by one.
+    output.Reserve(o, next, n - next);
+    while (next < n) {
+        const char16_t c = in[next++];
+        if (c != kCR) {
+            output.out[o++] = c;
+            continue;
+        }
+        if (next < n && in[next] == kLF) {
+            ++next;
+        }
+        o = output.PutLineEnd(o, next, source.Symbol(), next < n);
+    }
+    return output.Finish(o);
+}
+
+}  // namespace penmark::textcmd

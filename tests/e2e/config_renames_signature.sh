@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The palette button "設" opens the configuration window at its design place; a new name and a
+# new two-line signature typed for slot 1 and "O    K" store them and close the window. The
+# tray menu then shows the new name as its first entry (the name is long, so the menu grows
+# wider), and that entry copies the new signature. "About Penmark" from the menu opens the About
+# window centred on the screen, frame and title bar included; Enter closes it.
+# shellcheck disable=SC2317  # the _config_* checks are called through desktop_poll
+# shellcheck source=tests/e2e/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
+
+CONFIG_TITLE="Penmark [Configulation]"
+ABOUT_TITLE="About Penmark"
+NEW_NAME="Office signature with a much longer display name"
+NEW_LINE1=$'\u5C71\u7530 \u592A\u90CE'  # a name in kanji
+NEW_LINE2="03-1234-5678"
+# Control centres in the configuration window's client area, in twips (15 to the pixel here):
+# controls on a tab lie in the tab control at 120, 120.
+declare -A CONFIG_AT=(
+    [mSigN1]="$((120 + 2040 + 2107)) $((120 + 840 + 135))"
+    [Penmark1]="$((120 + 120 + 3127)) $((120 + 1320 + 1987))"
+    [Command2]="$((3000 + 427)) $((5640 + 187))"
+)
+CONFIG_WINDOW=
+ABOUT_WINDOW=
+POPUP=
+
+config_click() {
+    e2e_click_at "$CONFIG_WINDOW" "${CONFIG_AT[$1]}"
+}
+
+
+
+
+
+
+
+_popup_found() {
+    POPUP=$(desktop_popups "$PENMARK_PID" | head -n 1)
+    [[ -n $POPUP ]]
+}
+
+# window_size WINDOW: prints "WIDTH HEIGHT" of the window itself (its client area).
+window_size() {
+    xwininfo -id "$1" | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w, h }'
+}
+
+# frame_extents WINDOW: prints "LEFT RIGHT TOP BOTTOM", the frame the window manager put round it.
+frame_extents() {
+    xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,//g'
+}
+
+# open_menu SIDE: a right click on the left or the right half of the tray icon; waits for the
+# menu. Two presses within the desktop's double-click time and distance make a double-click,
+# which opens no menu, so the test presses the two halves in turn.
+open_menu() {
+    local width height
+    eval "$(xdotool getwindowgeometry --shell "$PENMARK_ICON")"
+    width=$WIDTH
+    height=$HEIGHT
+    local x=$((width / 5))
+    [[ $1 == right ]] && x=$((width - 1 - width / 5))
+    xdotool mousemove --window "$PENMARK_ICON" "$x" $((height / 2)) click 3
+    desktop_poll "$E2E_WAIT" _popup_found || e2e_fail "no popup menu of penmark appeared within ${E2E_WAIT}s"
+}
+
+# menu_width SIDE: opens the tray menu, prints its width and closes it again.
+menu_width() {
+    open_menu "$1"
+    local width _
+    read -r width _ < <(window_size "$POPUP")
+    xdotool key Escape
+    e2e_wait_no_popup
+    printf '%s\n' "$width"
+}
+
+e2e_setup
+e2e_start_penmark
+width_before=$(menu_width left)
+e2e_log "menu $width_before pixels wide with the first start's names"
+
+# "設" is the fourth palette button: 300 x 300 twips at 960, 0.
+xdotool mousemove --window "$PENMARK_WINDOW" $(((960 + 150) / E2E_TWIPS_PER_PIXEL)) \
+    $((150 / E2E_TWIPS_PER_PIXEL)) click 1
+e2e_wait_window "$CONFIG_TITLE"
+CONFIG_WINDOW=$E2E_WINDOW
+e2e_wait_focus "$CONFIG_WINDOW" "$CONFIG_TITLE"
+# No position is stored yet: the client area stands at its design place, 3270, 2010 twips.
+read -r left _ top _ < <(frame_extents "$CONFIG_WINDOW")
+read -r frame_x frame_y < <(desktop_frame_position "$CONFIG_WINDOW")
+client_at="$((frame_x + left)) $((frame_y + top))"
+[[ $client_at == "218 134" ]] ||
+    e2e_fail "the configuration window's client area is at $client_at, not at 218 134"
+
+# The first tab is shown: signature 1's name and text.
+config_click mSigN1
+xdotool key ctrl+a
+xdotool type --delay 30 "$NEW_NAME"
+config_click Penmark1
+xdotool key ctrl+a
+xdotool type --delay 100 "$NEW_LINE1"
+xdotool key Return
+xdotool type --delay 30 "$NEW_LINE2"
+config_click Command2
+e2e_wait_window_gone "$CONFIG_TITLE" "after 'O    K'"
+desktop_pid_alive "$PENMARK_PID" || e2e_fail "penmark ended with the configuration window"
+e2e_expect_ini Datas Sign1Menu "$NEW_NAME"
+e2e_expect_ini Datas TelSign 1
+
+# The menu's first entry carries the new name: the menu has grown to hold it.
+width_after=$(menu_width right)
+e2e_log "menu $width_after pixels wide after the rename"
+((width_after > width_before + 100)) ||
+    e2e_fail "the menu is $width_after pixels wide, not wider than $width_before: the new name is not in it"
+# And it copies the new signature, lines ending in LF on the desktop clipboard.
+EXPECTED="$NEW_LINE1"$'\n'"$NEW_LINE2"
+e2e_expect_clipboard_not "$EXPECTED"
+open_menu left
+xdotool key Down Return
+e2e_expect_clipboard "$EXPECTED"
+e2e_wait_no_popup
+
+# "About Penmark" is the last entry but one, above "Exit Penmark".
+open_menu right
+xdotool key Up Up Return
+e2e_wait_window "$ABOUT_TITLE"
+ABOUT_WINDOW=$E2E_WINDOW
+# Centred from its outer size: left = (screen width - outer width) / 2, rounded to the nearest
+# pixel, halves away from zero (1280 x 1024 pixels here).
+read -r width height < <(window_size "$ABOUT_WINDOW")
+read -r left right top bottom < <(frame_extents "$ABOUT_WINDOW")
+outer_w=$((width + left + right)) outer_h=$((height + top + bottom))
+expected="$(((1280 - outer_w + 1) / 2)) $(((1024 - outer_h + 1) / 2))"
+_about_centred() {
+    [[ $(desktop_frame_position "$ABOUT_WINDOW") == "$expected" ]]
+}
+desktop_poll "$E2E_WAIT" _about_centred ||
+    e2e_fail "the About window (outer ${outer_w}x${outer_h}) has its frame at" \
+        "$(desktop_frame_position "$ABOUT_WINDOW"), not at $expected"
+e2e_wait_focus "$ABOUT_WINDOW" "$ABOUT_TITLE"
+xdotool key Return
+e2e_wait_window_gone "$ABOUT_TITLE" "after Enter"
+desktop_pid_alive "$PENMARK_PID" || e2e_fail "penmark ended with the About window"
+
+e2e_terminate_penmark
+e2e_pass

@@ -1,0 +1,204 @@
+#include <QtTest>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMimeData>
+
+#include "clipboard/Clipboard.h"
+#include "support/ConfigHome.h"
+#include "textcmd/QuoteClipboard.h"
+
+using namespace penmark;
+using textcmd::FunctionSymbolSource;
+
+namespace {
+const QString kDatas = QStringLiteral("Datas");
+const QString kDSymbol = QStringLiteral("DSymbol");
+
+QClipboard* Desktop() {
+    return QGuiApplication::clipboard();
+}
+
+QImage Picture() {
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    return picture;
+}
+
+bool HoldsPicture() {
+    const QMimeData* data = Desktop()->mimeData();
+    return data != nullptr && data->hasImage();
+}
+
+QString Chars(std::initializer_list<char16_t> codes) {
+    QString text;
+    for (char16_t code : codes) {
+        text += QChar(code);
+    }
+    return text;
+}
+}  // namespace
+
+class TstQuoteClipboard : public QObject {
+    Q_OBJECT
+
+    ConfigHome home_;
+
+  private Q_SLOTS:
+    void init() {
+        home_.Clear();
+        clipboard::Clear();
+    }
+
+    void quotesTheClipboardText_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("mail lines") << QStringLiteral("ab\r\ncd\r\n") << QStringLiteral(">>")
+                                    << QStringLiteral(">>ab\r\n>>cd\r\n");
+        QTest::newRow("last line without a line end")
+            << QStringLiteral("ab\r\ncd") << QStringLiteral(">>") << QStringLiteral(">>ab\r\n>>cd");
+        QTest::newRow("lone CR") << QStringLiteral("ab\rx\r\n") << QStringLiteral("> ")
+                                 << QStringLiteral("> ab\r\n> x\r\n");
+        QTest::newRow("Japanese") << QStringLiteral("承知しました。\r\n　よろしく")
+                                  << QStringLiteral("＞")
+                                  << QStringLiteral("＞承知しました。\r\n＞　よろしく");
+        QTest::newRow("NUL character")
+            << Chars({u'a', 0, u'b'}) << QStringLiteral(">>") << Chars({u'>', u'>', u'a', 0, u'b'});
+        QTest::newRow("lone surrogates")
+            << Chars({0xD800, u'\r', u'\n', 0xDC00}) << QStringLiteral(">>")
+            << Chars({u'>', u'>', 0xD800, u'\r', u'\n', u'>', u'>', 0xDC00});
+    }
+    void quotesTheClipboardText() {
+        QFETCH(QString, text);
+        QFETCH(QString, symbol);
+        QFETCH(QString, quoted);
+        clipboard::SetText(text);
+        FunctionSymbolSource source([&symbol] { return symbol; });
+        textcmd::QuoteClipboard(source);
+        QCOMPARE(clipboard::GetText(), quoted);
+    }
+
+    void noTextGivesTheEmptyText_data() {
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("only a picture") << true;
+        QTest::newRow("nothing at all") << false;
+    }
+    void noTextGivesTheEmptyText() {
+        QFETCH(bool, picture);
+        if (picture) {
+            Desktop()->setImage(Picture());
+        }
+        int asks = 0;
+        FunctionSymbolSource source([&asks] {
+            ++asks;
+            return QStringLiteral(">>");
+        });
+        textcmd::QuoteClipboard(source);
+        QCOMPARE(asks, 1);
+        const QMimeData* data = Desktop()->mimeData();
+        QVERIFY(data != nullptr);
+        QVERIFY(data->hasText());
+        QCOMPARE(data->text(), QString());
+        QVERIFY(!data->hasImage());
+    }
+
+    // The clipboard is read before the source is first asked and keeps everything it holds until
+    // the whole result is built.
+    void clipboardUntouchedUntilTheResultIsBuilt() {
+        auto* data = new QMimeData;
+        data->setText(QStringLiteral("one\ntwo\nthree\n"));
+        data->setImageData(Picture());
+        Desktop()->setMimeData(data);
+        int asks = 0;
+        QStringList seen;
+        FunctionSymbolSource source([&] {
+            ++asks;
+            seen << clipboard::GetText() +
+                        (HoldsPicture() ? QStringLiteral("+picture") : QStringLiteral("-picture"));
+            if (asks == 1) {
+                // Too late to change what gets quoted: the clipboard has been read.
+                auto* changed = new QMimeData;
+                changed->setText(QStringLiteral("changed"));
+                changed->setImageData(Picture());
+                Desktop()->setMimeData(changed);
+            }
+            return QStringLiteral("%1>").arg(asks);
+        });
+        textcmd::QuoteClipboard(source);
+        QCOMPARE(seen,
+                 (QStringList{QStringLiteral("one\r\ntwo\r\nthree\r\n+picture"),
+                              QStringLiteral("changed+picture"), QStringLiteral("changed+picture"),
+                              QStringLiteral("changed+picture")}));
+        QCOMPARE(clipboard::GetText(), QStringLiteral("1>one\r\n2>two\r\n3>three\r\n"));
+        QVERIFY(!HoldsPicture());
+    }
+
+    void largeText() {
+        QString text;
+        QString expected;
+        const QString line = QStringLiteral("The meeting on Thursday is moved to room B.");
+        for (int k = 0; k < 200000; ++k) {
+            text += line + QStringLiteral("\r\n");
+            expected += QStringLiteral(">>") + line + QStringLiteral("\r\n");
+        }
+        clipboard::SetText(text);
+        textcmd::QuoteClipboardWithDefaultSymbol();
+        QCOMPARE(clipboard::GetText(), expected);
+    }
+
+    void defaultSymbolFromTheStore_data() {
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("quoted");
+        QTest::newRow("nothing stored") << false << QString() << QStringLiteral(">>ab\r\n>>cd\r\n");
+        QTest::newRow("stored symbol")
+            << true << QStringLiteral("> ") << QStringLiteral("> ab\r\n> cd\r\n");
+        QTest::newRow("stored empty symbol")
+            << true << QString(QLatin1String("")) << QStringLiteral("ab\r\ncd\r\n");
+        QTest::newRow("stored Japanese symbol")
+            << true << QStringLiteral("＞＞") << QStringLiteral("＞＞ab\r\n＞＞cd\r\n");
+        QTest::newRow("stored symbol with a comma")
+            << true << QStringLiteral(">, ") << QStringLiteral(">, ab\r\n>, cd\r\n");
+    }
+    void defaultSymbolFromTheStore() {
+        QFETCH(bool, stored);
+        QFETCH(QString, symbol);
+        QFETCH(QString, quoted);
+        if (stored) {
+            home_.Put(kDatas, kDSymbol, symbol);
+        }
+        clipboard::SetText(QStringLiteral("ab\r\ncd\r\n"));
+        textcmd::QuoteClipboardWithDefaultSymbol();
+        QCOMPARE(clipboard::GetText(), quoted);
+        QCOMPARE(home_.Stored(kDatas, kDSymbol), stored ? symbol : QString());  // nothing written
+    }
+
+    void nextRunSeesTheNewSymbol() {
+        home_.Put(kDatas, kDSymbol, QStringLiteral("A>"));
+        clipboard::SetText(QStringLiteral("x\r\n"));
+        textcmd::QuoteClipboardWithDefaultSymbol();
+        QCOMPARE(clipboard::GetText(), QStringLiteral("A>x\r\n"));
+        home_.Put(kDatas, kDSymbol, QStringLiteral("B>"));
+        textcmd::QuoteClipboardWithDefaultSymbol();
+        QCOMPARE(clipboard::GetText(), QStringLiteral("B>A>x\r\n"));
+    }
+
+    // Within one run the store is read once: its later answers come from that reading.
+    void defaultSourceReadsTheStoreAtItsFirstAsk() {
+        home_.Put(kDatas, kDSymbol, QStringLiteral("1>"));
+        textcmd::DefaultSymbolSource source;
+        home_.Put(kDatas, kDSymbol, QStringLiteral("2>"));
+        QCOMPARE(source.Symbol().toString(), QStringLiteral("2>"));
+        home_.Put(kDatas, kDSymbol, QStringLiteral("3>"));
+        QCOMPARE(source.Symbol().toString(), QStringLiteral("2>"));
+        QFile::remove(home_.IniPath());
+        QCOMPARE(source.Symbol().toString(), QStringLiteral("2>"));
+        textcmd::DefaultSymbolSource nextRun;
+        QCOMPARE(nextRun.Symbol().toString(), QStringLiteral(">>"));
+    }
+};
+
+QTEST_MAIN(TstQuoteClipboard)
+#include "tst_quoteclipboard.moc"

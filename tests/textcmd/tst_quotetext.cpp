@@ -1,0 +1,266 @@
+#include <QtTest>
+
+#include <vector>
+
+#include "textcmd/QuoteText.h"
+
+using namespace penmark::textcmd;
+
+namespace {
+
+// Characters that QStringLiteral cannot hold on their own.
+QString Chars(std::initializer_list<char16_t> codes) {
+    QString text;
+    for (char16_t code : codes) {
+        text += QChar(code);
+    }
+    return text;
+}
+
+// A source that counts its asks and answers with the same symbol every time.
+struct Counted {
+    QString symbol;
+    int asks = 0;
+    FunctionSymbolSource Source() {
+        return FunctionSymbolSource([this] {
+            ++asks;
+            return symbol;
+        });
+    }
+};
+
+// Lines put together the way the result must look: the symbol, the line, CR LF (none after an
+// open last line).
+QString Quoted(const QStringList& lines, const QString& symbol, bool lastLineOpen) {
+    QString result;
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+        result += symbol + lines[k];
+        if (k + 1 < lines.size() || !lastLineOpen) {
+            result += QStringLiteral("\r\n");
+        }
+    }
+    return result;
+}
+
+// A symbol source that hands out views of symbols it keeps, one after the other.
+class Rotating final : public SymbolSource {
+  public:
+    explicit Rotating(QStringList symbols) : symbols_(std::move(symbols)) {}
+    QStringView Symbol() override { return symbols_[asks_++ % symbols_.size()]; }
+    int Asks() const { return asks_; }
+
+  private:
+    QStringList symbols_;
+    int asks_ = 0;
+};
+
+}  // namespace
+
+class TstQuoteText : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    void quotesEveryLine_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<QString>("quoted");
+        QTest::addColumn<int>("asks");  // once at the start, once after every line end
+
+        const QString dd = QStringLiteral(">>");
+        QTest::newRow("two lines")
+            << QStringLiteral("ab\r\ncd\r\n") << dd << QStringLiteral(">>ab\r\n>>cd\r\n") << 3;
+        QTest::newRow("empty text") << QString() << dd << QString() << 1;
+        QTest::newRow("starts with a line end")
+            << QStringLiteral("\r\nab\r\n") << dd << QStringLiteral(">>\r\n>>ab\r\n") << 3;
+        QTest::newRow("empty lines")
+            << QStringLiteral("\r\n\r\n") << dd << QStringLiteral(">>\r\n>>\r\n") << 3;
+        QTest::newRow("lone CR before a character keeps it")
+            << QStringLiteral("ab\rxcd\r\n") << dd << QStringLiteral(">>ab\r\n>>xcd\r\n") << 3;
+        QTest::newRow("CR CR LF is two line ends") << QStringLiteral("ab\r\r\ncd\r\n") << dd
+                                                   << QStringLiteral(">>ab\r\n>>\r\n>>cd\r\n") << 4;
+        QTest::newRow("LF alone is text")
+            << QStringLiteral("a\nb\r\n") << dd << QStringLiteral(">>a\nb\r\n") << 2;
+        QTest::newRow("empty symbol")
+            << QStringLiteral("ab\r\n") << QString() << QStringLiteral("ab\r\n") << 2;
+        QTest::newRow("symbol with a trailing space")
+            << QStringLiteral("ab\r\n") << QStringLiteral("> ") << QStringLiteral("> ab\r\n") << 2;
+        QTest::newRow("last line without a line end")
+            << QStringLiteral("ab\r\ncd") << dd << QStringLiteral(">>ab\r\n>>cd") << 2;
+        QTest::newRow("one line, no line end")
+            << QStringLiteral("abc") << dd << QStringLiteral(">>abc") << 1;
+        QTest::newRow("ends with a lone CR")
+            << QStringLiteral("ab\r") << dd << QStringLiteral(">>ab\r\n") << 2;
+        QTest::newRow("a single CR") << QStringLiteral("\r") << dd << QStringLiteral(">>\r\n") << 2;
+        QTest::newRow("a single LF") << QStringLiteral("\n") << dd << QStringLiteral(">>\n") << 1;
+        QTest::newRow("lone CRs") << QStringLiteral("\r\r") << dd << QStringLiteral(">>\r\n>>\r\n")
+                                  << 3;
+        QTest::newRow("LF CR") << QStringLiteral("a\n\rb") << dd << QStringLiteral(">>a\n\r\n>>b")
+                               << 2;
+        QTest::newRow("CR LF LF") << QStringLiteral("a\r\n\nb") << dd
+                                  << QStringLiteral(">>a\r\n>>\nb") << 2;
+        QTest::newRow("symbol holding CR LF")
+            << QStringLiteral("a\r\nb\r\n") << QStringLiteral("\r\n>")
+            << QStringLiteral("\r\n>a\r\n\r\n>b\r\n") << 3;
+        QTest::newRow("symbol holding a lone CR")
+            << QStringLiteral("a\r\nb") << QStringLiteral(">\r") << QStringLiteral(">\ra\r\n>\rb")
+            << 2;
+        QTest::newRow("symbol holding LF") << QStringLiteral("a\r\nb") << QStringLiteral("\n>")
+                                           << QStringLiteral("\n>a\r\n\n>b") << 2;
+        QTest::newRow("long symbol")
+            << QStringLiteral("a\r\nb\r\n") << QStringLiteral("[quoted from the mail of Monday]")
+            << QStringLiteral(
+                   "[quoted from the mail of Monday]a\r\n"
+                   "[quoted from the mail of Monday]b\r\n")
+            << 3;
+        QTest::newRow("Japanese lines")
+            << QStringLiteral("お世話になっております。\r\n　山田です。\r\n") << dd
+            << QStringLiteral(">>お世話になっております。\r\n>>　山田です。\r\n") << 3;
+        QTest::newRow("Japanese symbol")
+            << QStringLiteral("了解です\r\n以上") << QStringLiteral("＞　")
+            << QStringLiteral("＞　了解です\r\n＞　以上") << 2;
+        QTest::newRow("ideographic spaces are text")
+            << QStringLiteral("　\r\n　　") << dd << QStringLiteral(">>　\r\n>>　　") << 2;
+        QTest::newRow("NUL character")
+            << Chars({u'a', 0, u'b', u'\r', u'\n', 0}) << dd
+            << Chars({u'>', u'>', u'a', 0, u'b', u'\r', u'\n', u'>', u'>', 0}) << 2;
+        QTest::newRow("NUL in the symbol")
+            << QStringLiteral("a\r\nb") << Chars({u'>', 0})
+            << Chars({u'>', 0, u'a', u'\r', u'\n', u'>', 0, u'b'}) << 2;
+        QTest::newRow("lone surrogates")
+            << Chars({0xD800, u'\r', u'\n', 0xDC00, u'x', 0xDBFF}) << dd
+            << Chars({u'>', u'>', 0xD800, u'\r', u'\n', u'>', u'>', 0xDC00, u'x', 0xDBFF}) << 2;
+        QTest::newRow("surrogate pair")
+            << QStringLiteral("\U0001F600\r\n") << dd << QStringLiteral(">>\U0001F600\r\n") << 2;
+    }
+    void quotesEveryLine() {
+        QFETCH(QString, text);
+        QFETCH(QString, symbol);
+        QFETCH(QString, quoted);
+        QFETCH(int, asks);
+        Counted counted{symbol};
+        FunctionSymbolSource source = counted.Source();
+        QCOMPARE(QuoteText(text, source), quoted);
+        QCOMPARE(counted.asks, asks);
+    }
+
+    // Lines of every length up to a few blocks, with every kind of line end, in texts long enough
+    // to be copied a block at a time.
+    void linesOfEveryLength_data() {
+        QTest::addColumn<QString>("lineEnd");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<bool>("lastLineOpen");
+        QTest::newRow("CR LF") << QStringLiteral("\r\n") << QStringLiteral(">>") << false;
+        QTest::newRow("lone CR") << QStringLiteral("\r") << QStringLiteral(">>") << false;
+        QTest::newRow("CR LF, last line open")
+            << QStringLiteral("\r\n") << QStringLiteral("> ") << true;
+        QTest::newRow("lone CR, no symbol") << QStringLiteral("\r") << QString() << true;
+        QTest::newRow("CR LF, seven-character symbol")
+            << QStringLiteral("\r\n") << QStringLiteral("[Taro] ") << false;
+        QTest::newRow("CR LF, twenty-character symbol")
+            << QStringLiteral("\r\n") << QStringLiteral("Yamada Taro wrote: >") << true;
+    }
+    void linesOfEveryLength() {
+        QFETCH(QString, lineEnd);
+        QFETCH(QString, symbol);
+        QFETCH(bool, lastLineOpen);
+        QStringList lines;
+        QString text;
+        for (int round = 0; round < 3; ++round) {
+            for (int length = 0; length <= 70; ++length) {
+                QString line;
+                for (int k = 0; k < length; ++k) {
+                    line += QChar(k % 3 == 0 ? u'あ' : (k % 3 == 1 ? u'\n' : u'x'));
+                }
+                lines << line;
+                text += line + lineEnd;
+            }
+        }
+        if (lastLineOpen) {
+            lines << QStringLiteral("end");
+            text += lines.back();
+        }
+        FixedSymbolSource source(symbol);
+        QCOMPARE(QuoteText(text, source), Quoted(lines, symbol, lastLineOpen));
+    }
+
+    // A source that gives another symbol at every ask: each line gets its own, in order.
+    void changingSourceGivesEachLineItsOwnSymbol_data() {
+        QTest::addColumn<QString>("lineEnd");
+        QTest::addColumn<int>("lines");
+        QTest::newRow("three lines") << QStringLiteral("\r\n") << 3;
+        QTest::newRow("many lines") << QStringLiteral("\r\n") << 5000;
+        QTest::newRow("many lines, lone CRs") << QStringLiteral("\r") << 5000;
+    }
+    void changingSourceGivesEachLineItsOwnSymbol() {
+        QFETCH(QString, lineEnd);
+        QFETCH(int, lines);
+        // The symbols change in content and in length (1 to 13 characters), so the output
+        // runs past the size that the first symbol suggests.
+        const auto symbolFor = [](int ask) {
+            return QString::number(ask) + QString(ask % 9, u'>');
+        };
+        QString text;
+        QString expected;
+        for (int k = 1; k <= lines; ++k) {
+            const QString line = QStringLiteral("line %1").arg(k);
+            text += line + lineEnd;
+            expected += symbolFor(k) + line + QStringLiteral("\r\n");
+        }
+        int asks = 0;
+        FunctionSymbolSource source([&asks, &symbolFor] { return symbolFor(++asks); });
+        QCOMPARE(QuoteText(text, source), expected);
+        QCOMPARE(asks, lines + 1);
+    }
+
+    // Answers that come back to a symbol given before are written as given, not as remembered.
+    void answersAlternatingBetweenKeptSymbols() {
+        Rotating source({QStringLiteral("A"), QStringLiteral("BB"), QStringLiteral("A"),
+                         QStringLiteral("CCCCCCCCCC")});
+        QString text;
+        QString expected;
+        const QString symbols[] = {QStringLiteral("A"), QStringLiteral("BB"), QStringLiteral("A"),
+                                   QStringLiteral("CCCCCCCCCC")};
+        for (int k = 0; k < 400; ++k) {
+            text += QStringLiteral("x\r\n");
+            expected += symbols[k % 4] + QStringLiteral("x\r\n");
+        }
+        QCOMPARE(QuoteText(text, source), expected);
+        QCOMPARE(source.Asks(), 401);
+    }
+
+    // A long beginning with few line ends, then a part made only of line ends: the output needs
+    // far more room than the beginning suggests.
+    void denseEndAfterSparseBeginning_data() {
+        QTest::addColumn<QString>("lineEnd");
+        QTest::newRow("CR LF") << QStringLiteral("\r\n");
+        QTest::newRow("lone CR") << QStringLiteral("\r");
+    }
+    void denseEndAfterSparseBeginning() {
+        QFETCH(QString, lineEnd);
+        const QString longLine(100000, u'a');
+        const int emptyLines = 200000;
+        QString text = longLine + lineEnd;
+        QStringList lines{longLine};
+        for (int k = 0; k < emptyLines; ++k) {
+            text += lineEnd;
+            lines << QString();
+        }
+        FixedSymbolSource source(QStringLiteral(">>"));
+        const QString quoted = QuoteText(text, source);
+        QCOMPARE(quoted.size(), longLine.size() + (emptyLines + 1) * 4);
+        QCOMPARE(quoted, Quoted(lines, QStringLiteral(">>"), false));
+        // The result holds no more than a little slack beyond its characters.
+        QVERIFY(quoted.capacity() <= quoted.size() + quoted.size() / 64 + 64);
+    }
+
+    void textIsLeftAsItWas() {
+        const QString text = QStringLiteral("ab\rcd\r\n");
+        const QString before = text;
+        FixedSymbolSource source(QStringLiteral(">>"));
+        QuoteText(text, source);
+        QCOMPARE(text, before);
+    }
+};
+
+QTEST_APPLESS_MAIN(TstQuoteText)
+#include "tst_quotetext.moc"
