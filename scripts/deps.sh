@@ -16,8 +16,8 @@ PACKAGES=(
     fonts-noto-cjk fonts-dejavu-core fonts-urw-base35
     # the virtual desktop (run.sh without a display, end-to-end tests)
     xvfb openbox trayer x11-utils x11-xserver-utils xdotool xclip imagemagick
-    # checks
-    clang-format
+    # checks, benchmarks and the Debian package
+    clang-format libbenchmark-dev desktop-file-utils appstream dpkg-dev
 )
 
 wanted=("${PACKAGES[@]}" "$@")

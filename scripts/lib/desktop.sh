@@ -158,6 +158,18 @@ desktop_start() {
         return 1
     fi
 
+    if [[ ${DESKTOP_WITH_TRAY:-1} == 1 ]]; then
+        desktop_start_tray || {
+            desktop_stop
+            return 1
+        }
+    fi
+}
+
+# desktop_start_tray: starts the tray host (trayer) on the running desktop and waits for its
+# panel. desktop_start does this unless DESKTOP_WITH_TRAY=0; a test of a tray that comes late, or
+# comes back, calls it itself.
+desktop_start_tray() {
     desktop_spawn "$DESKTOP_DIR/trayer.log" \
         trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
         --SetPartialStrut true --transparent false --expand true
@@ -168,9 +180,14 @@ desktop_start() {
     if ! desktop_poll "$DESKTOP_WAIT_SECONDS" _desktop_tray_panel; then
         desktop_log "desktop: trayer did not start; its log:"
         cat "$DESKTOP_DIR/trayer.log" >&2
-        desktop_stop
         return 1
     fi
+}
+
+# desktop_stop_tray: ends the tray host, as when it crashes or the panel is restarted.
+desktop_stop_tray() {
+    desktop_end_pid "$DESKTOP_TRAY_PID" trayer
+    DESKTOP_TRAY_PID='' DESKTOP_TRAY_PANEL=''
 }
 
 desktop_stop() {
