@@ -27,6 +27,9 @@ int Run(QApplication& application) {
     QApplication::setQuitOnLastWindowClosed(false);
     platform::InstallFontSubstitutions();
     QApplication::setWindowIcon(platform::ProgramIcon());
+    // Ties the windows to the installed desktop entry (its icon and name in docks and task
+    // switchers; the application id on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.penmark.Penmark"));
     SetStoreFailureReporter(ReportStoreFailure);
 
     // A second start in the same session brings the running copy forward and ends.
