@@ -181,6 +181,7 @@ void MainForm::BringToFront() {
     if (RaiseModalWindow()) {
         return;
     }
+    setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();
