@@ -74,7 +74,7 @@ section "clang-format"
 check_format || failed+=("clang-format")
 
 section "build with warnings as errors, and tests ($BUILD)"
-build_and_test "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DPENMARK_WERROR=ON -DPENMARK_SANITIZE=OFF ||
+build_and_test "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DPENMARK_WERROR=ON -DPENMARK_SANITIZE=OFF -DPENMARK_BENCH=ON ||
     failed+=("tests in $BUILD")
 
 section "AddressSanitizer and UndefinedBehaviorSanitizer build, and tests ($ASAN_BUILD)"

@@ -15,12 +15,17 @@ void QuoteClipboard(SymbolSource& source) {
 }
 
 QStringView DefaultSymbolSource::Symbol() {
-    if (!read_) {
-        symbol_ = GetSetting(keys::App(), keys::DatasSection(), keys::DSymbolKey(),
-                             keys::SymbolDefault());
-        read_ = true;
+    // Asked once per line: the reading is kept apart, so that the later asks cost a return.
+    if (Q_UNLIKELY(!read_)) {
+        Read();
     }
     return symbol_;
+}
+
+Q_NEVER_INLINE void DefaultSymbolSource::Read() {
+    symbol_ =
+        GetSetting(keys::App(), keys::DatasSection(), keys::DSymbolKey(), keys::SymbolDefault());
+    read_ = true;
 }
 
 void QuoteClipboardWithDefaultSymbol() {

@@ -23,6 +23,8 @@ class DefaultSymbolSource final : public SymbolSource {
     QStringView Symbol() override;
 
   private:
+    void Read();
+
     QString symbol_;
     bool read_ = false;
 };

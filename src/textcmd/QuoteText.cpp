@@ -11,13 +11,14 @@
 #include <emmintrin.h>
 #endif
 
-// QuoteText runs over texts of a hundred megabytes and more, so it is built like a copy:
-// - one read-only pass counts the line ends, so that the output is allocated once, at its size;
-// - a second pass moves the text across in blocks of sixteen characters. A block without a CR is
-//   stored whole; in a block with CRs, each line end is found from the block's bit mask and the
-//   characters before it are stored with one more block store. Lines are never collected,
-//   searched for or appended one by one.
-// Where SSE2 is missing (not on any x86-64), the same happens a character at a time.
+// QuoteText runs over texts of a hundred megabytes and more, so it is built like a copy: a single
+// pass moves the text across in blocks of sixteen characters. A block without a CR is stored
+// whole; in a block with CRs, each line end is found from the block's bit mask and the characters
+// before it go out with one more block store. Lines are never collected, searched for or appended
+// one by one. The output is allocated once, sized from the line ends of the text's first 32 Ki
+// characters (exactly, for a shorter text); a text with more line ends further on makes it grow,
+// to what the part done so far predicts for the rest. Where SSE2 is missing (no x86-64 lacks it),
+// the same happens a character at a time.
 
 namespace penmark::textcmd {
 
@@ -156,11 +157,11 @@ constexpr qsizetype kSample = 32 * 1024;
 
 // The output, and everything that changes only when the source's answer changes.
 //
-// The output is sized once, from the line ends of the text's first characters (of all of it when
-// it is short, and then the size is exact). Whole blocks are stored ahead of a line end, to be
-// written over by what follows, so every store is checked against the room left; when a text
-// turns out to have more line ends further on, the output grows once more, to what the part done
-// so far predicts for the rest. At the end it is cut to its length.
+// Whole blocks are stored ahead of a line end, to be written over by what follows, so the room
+// left is checked before every block and every run of blocks; when a text turns out to have more
+// line ends further on than its first characters promised, the output grows, to what the part
+// done so far predicts for the rest. At the end it is cut to its length when the slack is more
+// than a little.
 struct Output {
     const char16_t* in;
     qsizetype n;

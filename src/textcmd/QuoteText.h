@@ -34,7 +34,8 @@ class FixedSymbolSource final : public SymbolSource {
     QString symbol_;
 };
 
-// Calls a function at every ask and answers with what it returns.
+// Calls a function at every ask and answers with what it returns. The answer is held until the
+// next ask, so a symbol that has changed is always viewed at another place than the one before.
 class FunctionSymbolSource final : public SymbolSource {
   public:
     explicit FunctionSymbolSource(std::function<QString()> symbol) : symbol_(std::move(symbol)) {}

@@ -16,7 +16,6 @@ OK_AT="$((3000 + 247)) 127"
 REF_WINDOW=
 XCLIP_PID=
 
-# click_at WINDOW "X Y": a left click at a point of WINDOW's client area given in twips.
 # offer TEXT: another program (xclip) owns the clipboard with TEXT until Penmark takes it over.
 offer() {
     [[ -z $XCLIP_PID ]] || desktop_end_pid "$XCLIP_PID" xclip
@@ -33,9 +32,6 @@ quotation_cleanup() {
     (exit "$status")
     e2e_cleanup
 }
-
-
-
 
 TEXT=$'Thanks for the report.\n\u304A\u4E16\u8A71\u306B\u306A\u308A\u307E\u3059\u3002\n\nRegards'
 

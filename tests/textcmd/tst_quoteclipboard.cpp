@@ -135,6 +135,26 @@ class TstQuoteClipboard : public QObject {
         QVERIFY(!HoldsPicture());
     }
 
+    // The clipboard is emptied of every format, then given the result: two changes, in that
+    // order, and no more.
+    void clearedThenWrittenOnce() {
+        Desktop()->setImage(Picture());
+        QStringList changes;
+        const QMetaObject::Connection watch =
+            connect(Desktop(), &QClipboard::dataChanged, this, [&changes] {
+                const QMimeData* data = Desktop()->mimeData();
+                changes << (data == nullptr || data->formats().isEmpty()
+                                ? QStringLiteral("empty")
+                                : data->formats().join(u','));
+            });
+        FunctionSymbolSource source([] { return QStringLiteral(">>"); });
+        textcmd::QuoteClipboard(source);
+        disconnect(watch);
+        QCOMPARE(changes.size(), 2);
+        QCOMPARE(changes[0], QStringLiteral("empty"));
+        QVERIFY(changes[1].contains(QStringLiteral("text/plain")));
+    }
+
     void largeText() {
         QString text;
         QString expected;

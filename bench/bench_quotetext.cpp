@@ -1,0 +1,270 @@
+// QuoteText over texts of 1, 10 and 100 MB, each timed against a plain copy of the same UTF-16
+// buffer into a destination that is already in memory. Every iteration does both, so the ratio
+// x_copy compares the two under the same conditions.
+//
+// Two memory regimes:
+//   warm  the allocator hands QuoteText memory that the process has used before (freed memory is
+//         kept and reused), so QuoteText, like the plain copy, writes into pages that are already
+//         there: this compares the work of quoting with the work of copying;
+//   cold  every output of 128 KiB or more is fresh memory from the system, as for the first large
+//         quote in a process: the page faults are counted in. x_fresh_copy compares with a plain
+//         copy into fresh memory of the same size.
+// Three symbol sources: fixed (the engine alone), default (the default-symbol command's source,
+// reading the settings file at the first ask of every run), typed (the quotation symbol window's
+// source, reading a text box at every ask).
+//
+//   bench_quotetext [benchmark options]        runs the benchmarks
+//   bench_quotetext --write-corpus <folder>    writes the texts as the desktop has them
+//                                              (<corpus>-<n>MB.txt, UTF-8, LF line ends)
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <malloc.h>
+
+#include "AllocationMeter.h"
+#include "Corpus.h"
+#include "settings/Keys.h"
+#include "settings/SettingsStore.h"
+#include "textcmd/QuoteClipboard.h"
+#include "textcmd/QuoteText.h"
+
+using namespace penmark;
+using bench::Corpus;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t kMB = std::size_t{1} << 20;
+const std::size_t kSizes[] = {1, 10, 100};
+const Corpus kCorpora[] = {Corpus::Mail, Corpus::Japanese, Corpus::Empty};
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+// The text of the benchmark that is running; made when it starts, kept until the next one.
+struct Texts {
+    Corpus corpus = Corpus::Mail;
+    std::size_t bytes = 0;
+    QByteArray desktop;
+    QString program;
+};
+
+const Texts& TextsFor(Corpus corpus, std::size_t bytes) {
+    static Texts texts;
+    if (texts.corpus != corpus || texts.bytes != bytes) {
+        texts = Texts();
+        texts.corpus = corpus;
+        texts.bytes = bytes;
+        texts.desktop = bench::DesktopText(corpus, bytes);
+        texts.program = bench::ProgramText(texts.desktop);
+    }
+    return texts;
+}
+
+enum class Regime { Warm, Cold };
+enum class Source { Fixed, Default, Typed };
+
+const char* RegimeName(Regime regime) {
+    return regime == Regime::Warm ? "warm" : "cold";
+}
+
+const char* SourceName(Source source) {
+    switch (source) {
+        case Source::Fixed:
+            return "fixed";
+        case Source::Default:
+            return "default";
+        case Source::Typed:
+            return "typed";
+    }
+    return "";
+}
+
+void UseRegime(Regime regime) {
+    if (regime == Regime::Warm) {
+        mallopt(M_MMAP_MAX, 0);  // large blocks from the heap, where freed ones are reused
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    } else {
+        mallopt(M_MMAP_MAX, 65536);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);  // fixed: every large block is mapped afresh
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+    }
+}
+
+QLineEdit* TypedBox() {
+    static QLineEdit* box = [] {
+        auto* edit = new QLineEdit;
+        edit->setText(QStringLiteral(">>"));
+        return edit;
+    }();
+    return box;
+}
+
+QString Quote(const QString& text, Source kind) {
+    switch (kind) {
+        case Source::Fixed: {
+            textcmd::FixedSymbolSource fixed(QStringLiteral(">>"));
+            return textcmd::QuoteText(text, fixed);
+        }
+        case Source::Default: {
+            textcmd::DefaultSymbolSource stored;
+            return textcmd::QuoteText(text, stored);
+        }
+        case Source::Typed: {
+            QLineEdit* box = TypedBox();
+            textcmd::FunctionSymbolSource typed([box] { return box->text(); });
+            return textcmd::QuoteText(text, typed);
+        }
+    }
+    return QString();
+}
+
+void BM_Quote(benchmark::State& state, Regime regime, Source kind, Corpus corpus,
+              std::size_t megabytes) {
+    const Texts& texts = TextsFor(corpus, megabytes * kMB);
+    const QString& text = texts.program;
+    const auto n = static_cast<std::size_t>(text.size());
+    const std::size_t bytes = n * sizeof(char16_t);
+    std::vector<char16_t> copy(n, u'x');  // the plain copy's destination, touched beforehand
+    UseRegime(regime);
+    Quote(text, kind);  // a first run, so that the warm regime has memory to reuse
+
+    double copySeconds = 0;
+    double freshCopySeconds = 0;
+    double quoteSeconds = 0;
+    std::size_t peakExtra = 0;
+    std::size_t outputBytes = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        std::memcpy(copy.data(), text.constData(), bytes);
+        benchmark::ClobberMemory();
+        copySeconds += Seconds(start, Clock::now());
+
+        if (regime == Regime::Cold) {
+            start = Clock::now();
+            void* fresh = std::malloc(bytes);
+            std::memcpy(fresh, text.constData(), bytes);
+            benchmark::DoNotOptimize(fresh);
+            benchmark::ClobberMemory();
+            freshCopySeconds += Seconds(start, Clock::now());
+            std::free(fresh);
+        }
+
+        const std::size_t heldBefore = bench::AllocatedBytes();
+        bench::ResetPeak();
+        start = Clock::now();
+        QString quoted = Quote(text, kind);
+        benchmark::DoNotOptimize(quoted.constData());
+        const double seconds = Seconds(start, Clock::now());
+        state.SetIterationTime(seconds);
+        quoteSeconds += seconds;
+        peakExtra = std::max(peakExtra, bench::PeakAllocatedBytes() - heldBefore);
+        outputBytes = static_cast<std::size_t>(quoted.size()) * sizeof(char16_t);
+    }
+    UseRegime(Regime::Warm);
+
+    const double megabytesQuoted =
+        static_cast<double>(texts.desktop.size()) / kMB * static_cast<double>(state.iterations());
+    const double inputBytes = static_cast<double>(bytes);
+    state.counters["MB/s"] = megabytesQuoted / quoteSeconds;
+    state.counters["copy_MB/s"] = megabytesQuoted / copySeconds;
+    state.counters["x_copy"] = quoteSeconds / copySeconds;
+    if (regime == Regime::Cold) {
+        state.counters["x_fresh_copy"] = quoteSeconds / freshCopySeconds;
+    }
+    state.counters["out/in"] = static_cast<double>(outputBytes) / inputBytes;
+    state.counters["extra/in"] = static_cast<double>(peakExtra) / inputBytes;
+    state.counters["beyond_out/in"] =
+        (static_cast<double>(peakExtra) - static_cast<double>(outputBytes)) / inputBytes;
+    state.counters["lines"] = static_cast<double>(texts.desktop.count('\n'));
+}
+
+void Register(Regime regime, Source source, Corpus corpus, std::size_t megabytes) {
+    const std::string name = std::string("QuoteText/") + RegimeName(regime) + "/" +
+                             SourceName(source) + "/" + bench::CorpusName(corpus) + "/" +
+                             std::to_string(megabytes) + "MB";
+    benchmark::RegisterBenchmark(name.c_str(), BM_Quote, regime, source, corpus, megabytes)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(megabytes >= 100 ? 1.0 : 0.3);
+}
+
+void RegisterAll() {
+    for (Regime regime : {Regime::Warm, Regime::Cold}) {
+        for (Corpus corpus : kCorpora) {
+            for (std::size_t megabytes : kSizes) {
+                Register(regime, Source::Fixed, corpus, megabytes);
+            }
+        }
+    }
+    for (Corpus corpus : kCorpora) {
+        for (std::size_t megabytes : kSizes) {
+            Register(Regime::Warm, Source::Default, corpus, megabytes);
+        }
+        Register(Regime::Warm, Source::Typed, corpus, 10);
+    }
+}
+
+int WriteCorpus(const QString& folder) {
+    if (!QDir().mkpath(folder)) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
+        return 1;
+    }
+    for (Corpus corpus : kCorpora) {
+        for (std::size_t megabytes : kSizes) {
+            const QString name = QStringLiteral("%1/%2-%3MB.txt")
+                                     .arg(folder, QLatin1String(bench::CorpusName(corpus)))
+                                     .arg(megabytes);
+            QFile file(name);
+            const QByteArray text = bench::DesktopText(corpus, megabytes * kMB);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+                file.write(text) != text.size() || !file.flush()) {
+                std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--write-corpus") == 0) {
+        return WriteCorpus(QString::fromLocal8Bit(argv[2]));
+    }
+
+    // A private store holding the default symbol, so that every run reads a real settings file.
+    QTemporaryDir configHome;
+    qputenv("XDG_CONFIG_HOME", configHome.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    SaveSetting(keys::App(), keys::DatasSection(), keys::DSymbolKey(), QStringLiteral(">>"));
+
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,230 @@
+#!/usr/bin/env bash
+# Builds the quotation benchmarks in Release, runs them, times sed on the same texts and the
+# clipboard round trip under a private X server, and prints the figures with their ratios.
+#
+#   bench/run.sh [BUILD_DIR]        default BUILD_DIR: build-bench in the repository
+#
+# Environment:
+#   BENCH_REPETITIONS   repetitions of each Google Benchmark case, medians reported (default 3)
+#   BENCH_FILTER        only the benchmark cases matching this regular expression
+#   BENCH_E2E_SIZES     sizes in MB for the clipboard round trip (default "10 100"; "" skips it)
+#   BENCH_E2E_CORPORA   texts for the clipboard round trip (default "mail japanese empty")
+#   BENCH_E2E_RUNS      runs of each clipboard case, medians reported (default 3)
+#   BENCH_CMAKE_ARGS    extra arguments for configuring the build
+#
+# Needs cmake, ninja, a C++ compiler, Qt 6, libbenchmark-dev, python3, and for the clipboard
+# round trip Xvfb and xclip.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build-bench}
+repetitions=${BENCH_REPETITIONS:-3}
+e2e_sizes=${BENCH_E2E_SIZES-10 100}
+e2e_corpora=${BENCH_E2E_CORPORA:-mail japanese empty}
+e2e_runs=${BENCH_E2E_RUNS:-3}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/penmark-bench.XXXXXX")
+xvfb_pid=
+xclip_pid=
+driver_pid=
+
+end_pid() {
+    local pid=$1
+    [[ -n $pid ]] || return 0
+    if kill -0 "$pid" 2>/dev/null; then
+        kill -TERM "$pid" 2>/dev/null || true
+        for _ in $(seq 50); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+    fi
+    wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    end_pid "$driver_pid"
+    end_pid "$xclip_pid"
+    end_pid "$xvfb_pid"
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+now() {
+    date +%s.%N
+}
+
+elapsed() {
+    python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.6f}')" "$1" "$2"
+}
+
+# wait_for SECONDS COMMAND...: polls COMMAND every 0.05 s until it succeeds.
+wait_for() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        if ((SECONDS >= deadline)); then
+            return 1
+        fi
+        sleep 0.05
+    done
+}
+
+echo "== building in $build (Release)"
+# shellcheck disable=SC2086
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENMARK_BENCH=ON \
+    -DPENMARK_TESTS=OFF ${BENCH_CMAKE_ARGS:-} >"$work/cmake.log" ||
+    { cat "$work/cmake.log"; exit 1; }
+ninja -C "$build" bench_quotetext bench_clipboard_driver >"$work/ninja.log" ||
+    { cat "$work/ninja.log"; exit 1; }
+bench=$build/bench/bench_quotetext
+driver=$build/bench/bench_clipboard_driver
+
+"$bench" --write-corpus "$work/corpus"
+
+echo "== QuoteText (Google Benchmark, $repetitions repetitions, medians)"
+"$bench" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+    --benchmark_out="$work/quotetext.json" --benchmark_out_format=json \
+    ${BENCH_FILTER:+--benchmark_filter="$BENCH_FILTER"} >"$work/quotetext.txt"
+cat "$work/quotetext.txt"
+
+echo "== sed 's/^/>>/' on the same texts (LC_ALL=C, best of 3)"
+: >"$work/sed.tsv"
+for file in "$work"/corpus/*.txt; do
+    name=$(basename "$file" .txt)
+    best=
+    for _ in 1 2 3; do
+        start=$(now)
+        LC_ALL=C sed 's/^/>>/' "$file" >/dev/null
+        t=$(elapsed "$start" "$(now)")
+        best=$(python3 -c "import sys; a=sys.argv[1]; b=float(sys.argv[2]); \
+print(b if not a else min(float(a), b))" "$best" "$t")
+    done
+    printf '%s\t%s\t%s\n' "$name" "$(stat -c %s "$file")" "$best" >>"$work/sed.tsv"
+done
+
+: >"$work/e2e.tsv"
+if [[ -n $e2e_sizes ]]; then
+    echo "== clipboard round trip under a private X server (xclip in, command, xclip out)"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
+        >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for 20 test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
+    DISPLAY=:$(head -n1 "$work/display")
+    export DISPLAY
+    export XDG_CONFIG_HOME=$work/config  # no DSymbol stored: the symbol is ">>"
+    mkdir -p "$XDG_CONFIG_HOME"
+    export QT_QPA_PLATFORM=xcb
+
+    for corpus in $e2e_corpora; do
+        for size in $e2e_sizes; do
+            file=$work/corpus/$corpus-${size}MB.txt
+            LC_ALL=C sed 's/^/>>/' "$file" >"$work/expected"
+            for run in $(seq "$e2e_runs"); do
+                for mode in copy quote; do
+                    # xclip owns the clipboard with the text and serves it.
+                    xclip -quiet -selection clipboard -i "$file" >"$work/xclip.log" 2>&1 &
+                    xclip_pid=$!
+                    wait_for 30 grep -q "Waiting for selection" "$work/xclip.log" ||
+                        { echo "xclip did not take the clipboard" >&2; exit 1; }
+                    # The program reads it, runs the command and owns the result.
+                    "$driver" "$mode" >"$work/driver.out" 2>"$work/driver.log" &
+                    driver_pid=$!
+                    wait_for 120 grep -q '^done' "$work/driver.out" ||
+                        { cat "$work/driver.log" >&2; echo "the command did not finish" >&2; exit 1; }
+                    in_program=$(awk '/^done/ {print $2}' "$work/driver.out")
+                    # Another program reads the result.
+                    start=$(now)
+                    xclip -selection clipboard -o >"$work/result"
+                    read_back=$(elapsed "$start" "$(now)")
+                    end_pid "$driver_pid"
+                    driver_pid=
+                    end_pid "$xclip_pid"  # gone already: taking the clipboard ended it
+                    xclip_pid=
+                    if [[ $mode == quote ]]; then
+                        cmp -s "$work/expected" "$work/result" ||
+                            { echo "quoted $corpus ${size}MB differs from sed's" >&2; exit 1; }
+                    else
+                        cmp -s "$file" "$work/result" ||
+                            { echo "copied $corpus ${size}MB differs" >&2; exit 1; }
+                    fi
+                    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$corpus" "$size" "$mode" "$run" \
+                        "$in_program" "$read_back" >>"$work/e2e.tsv"
+                done
+            done
+        done
+    done
+fi
+
+echo
+python3 - "$work/quotetext.json" "$work/sed.tsv" "$work/e2e.tsv" <<'EOF'
+import json
+import statistics
+import sys
+
+with open(sys.argv[1]) as f:
+    runs = json.load(f)["benchmarks"]
+medians = {}
+for run in runs:
+    if run.get("aggregate_name", "median") != "median":
+        continue
+    name = run["run_name"].split("/min_time")[0]
+    medians[name] = run
+
+def row(*cells):
+    print("| " + " | ".join(str(c) for c in cells) + " |")
+
+print("QuoteText against a plain copy of the same UTF-16 buffer (medians)")
+row("regime", "source", "text", "size", "ms", "MB/s", "copy MB/s", "x copy", "x fresh copy",
+    "extra/in", "out/in")
+row(*["---"] * 11)
+for name, run in medians.items():
+    _, regime, source, corpus, size = name.split("/")
+    fresh = run.get("x_fresh_copy")
+    row(regime, source, corpus, size, f"{run['real_time']:.2f}", f"{run['MB/s']:.0f}",
+        f"{run['copy_MB/s']:.0f}", f"{run['x_copy']:.2f}",
+        f"{fresh:.2f}" if fresh is not None else "", f"{run['extra/in']:.3f}",
+        f"{run['out/in']:.3f}")
+
+print()
+print("sed 's/^/>>/' (LC_ALL=C) on the same bytes, against QuoteText (warm, default source)")
+row("text", "size", "sed MB/s", "QuoteText MB/s", "QuoteText / sed")
+row(*["---"] * 5)
+order = {"mail": 0, "japanese": 1, "empty": 2}
+with open(sys.argv[2]) as f:
+    sed_rows = [line.split() for line in f]
+
+def text_order(name):
+    corpus, megabytes = name.rsplit("-", 1)
+    return order.get(corpus, len(order)), int(megabytes.rstrip("MB"))
+
+for name, size, seconds in sorted(sed_rows, key=lambda r: text_order(r[0])):
+    corpus, megabytes = name.rsplit("-", 1)
+    sed = int(size) / 2**20 / float(seconds)
+    run = medians.get(f"QuoteText/warm/default/{corpus}/{megabytes}")
+    quote = run["MB/s"] if run else None
+    row(corpus, megabytes, f"{sed:.0f}", f"{quote:.0f}" if quote else "",
+        f"{quote / sed:.1f}" if quote else "")
+
+cases = {}
+with open(sys.argv[3]) as f:
+    for line in f:
+        corpus, size, mode, _, in_program, read_back = line.split()
+        cases.setdefault((corpus, size), {}).setdefault(mode, []).append(
+            (float(in_program), float(read_back)))
+if cases:
+    print()
+    print("Clipboard round trip: xclip puts the text, the program runs the command, xclip reads "
+          "the result (medians, seconds)")
+    row("text", "size", "transfers alone", "with quoting", "ratio", "program: read+write",
+        "program: read+quote+write", "read back: copy", "read back: quoted")
+    row(*["---"] * 9)
+    for (corpus, size), modes in cases.items():
+        copy = statistics.median(a + b for a, b in modes["copy"])
+        quote = statistics.median(a + b for a, b in modes["quote"])
+        row(corpus, f"{size}MB", f"{copy:.3f}", f"{quote:.3f}", f"{quote / copy:.2f}",
+            f"{statistics.median(a for a, _ in modes['copy']):.3f}",
+            f"{statistics.median(a for a, _ in modes['quote']):.3f}",
+            f"{statistics.median(b for _, b in modes['copy']):.3f}",
+            f"{statistics.median(b for _, b in modes['quote']):.3f}")
+EOF
