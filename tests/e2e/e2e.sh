@@ -162,6 +162,9 @@ e2e_start_penmark() {
         e2e_fail "penmark's window 'Penmark' (${PENMARK_WINDOW:-not found}) and tray icon" \
             "(${PENMARK_ICON:-not found}) did not both appear within ${E2E_WAIT}s"
     fi
+    E2E_LAST_PLACE=
+    desktop_poll "$E2E_WAIT" _e2e_window_settled "$PENMARK_WINDOW" ||
+        e2e_fail "penmark's window did not settle on the screen within ${E2E_WAIT}s"
     e2e_log "penmark pid $PENMARK_PID: window $PENMARK_WINDOW, tray icon $PENMARK_ICON"
 }
 
@@ -310,10 +313,28 @@ _e2e_has_focus() {
     [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]
 }
 
-# e2e_wait_window TITLE: waits for penmark's window TITLE; its id goes to E2E_WINDOW.
+# Framed and still: the window manager has put its frame around the window, and the window stood
+# at the same place at the last poll (on a loaded machine the frame comes a moment after the
+# window, and a click aimed before that lands beside its target).
+E2E_LAST_PLACE=
+_e2e_window_settled() {
+    local place
+    xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' || return 1
+    place=$(xwininfo -id "$1" 2>/dev/null | awk '/Absolute upper-left|Width:|Height:/ { print $NF }' |
+        tr '\n' ' ')
+    [[ -n $place && $place == "$E2E_LAST_PLACE" ]] && return 0
+    E2E_LAST_PLACE=$place
+    return 1
+}
+
+# e2e_wait_window TITLE: waits for penmark's window TITLE, framed and settled; its id goes to
+# E2E_WINDOW.
 e2e_wait_window() {
     desktop_poll "$E2E_WAIT" _e2e_window_up "$1" ||
         e2e_fail "no window '$1' appeared within ${E2E_WAIT}s"
+    E2E_LAST_PLACE=
+    desktop_poll "$E2E_WAIT" _e2e_window_settled "$E2E_WINDOW" ||
+        e2e_fail "the window '$1' did not settle on the screen within ${E2E_WAIT}s"
     e2e_log "window '$1': $E2E_WINDOW"
 }
 

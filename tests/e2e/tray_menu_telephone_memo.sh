@@ -7,11 +7,8 @@
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
-# Control centres in the memo window's client area, in twips (15 twips to the pixel here):
-# the options lie in their frames (Frame1 at 240, 2160; Frame2 at 240, 3000).
+# Control centres in the memo window's client area, in twips (15 twips to the pixel here).
 declare -A MEMO_AT=(
-    [OptTel]="$((240 + 120 + 600)) $((2160 + 240 + 187))"
-    [OptCallBack]="$((240 + 120 + 600)) $((3000 + 240 + 127))"
     [Command1]="$((3240 + 907)) $((5760 + 187))"
 )
 MEMO_WINDOW=
@@ -70,8 +67,10 @@ xdotool key Tab Tab
 xdotool type --delay 100 $'\u9234\u6728'  # the name in kanji
 xdotool key Tab
 xdotool type --delay 50 "03-9876-5432"
-memo_click OptTel
-memo_click OptCallBack
+# Then the keyboard picks the options: Tab stops once in each option group, at its first option,
+# and Space selects it. (Keys reach the window in the order typed; clicks right after typing
+# were seen to go astray on a heavily loaded machine.)
+xdotool key Tab space Tab space
 
 memo_text "$day_before" "$time_before" >"$E2E_TMP/memo-before"
 memo_text "$day_after" "$time_after" >"$E2E_TMP/memo-after"
