@@ -170,18 +170,26 @@ desktop_start() {
 # panel. desktop_start does this unless DESKTOP_WITH_TRAY=0; a test of a tray that comes late, or
 # comes back, calls it itself.
 desktop_start_tray() {
-    desktop_spawn "$DESKTOP_DIR/trayer.log" \
-        trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
-        --SetPartialStrut true --transparent false --expand true
-    DESKTOP_TRAY_PID=$DESKTOP_SPAWNED
-    # The panel shows once trayer runs. An icon that asks for the tray before trayer has taken
-    # the tray selection is docked when trayer announces it (Qt watches for that), so waiting
-    # for the icon itself, as the callers do, is what counts.
-    if ! desktop_poll "$DESKTOP_WAIT_SECONDS" _desktop_tray_panel; then
-        desktop_log "desktop: trayer did not start; its log:"
+    local attempt
+    # trayer now and then starts without ever showing its panel (seen on a loaded machine); a
+    # second start is then tried before giving up.
+    for attempt in 1 2 3; do
+        desktop_spawn "$DESKTOP_DIR/trayer.log" \
+            trayer --edge bottom --align right --widthtype request --height 24 \
+            --SetDockType true --SetPartialStrut true --transparent false --expand true
+        DESKTOP_TRAY_PID=$DESKTOP_SPAWNED
+        # The panel shows once trayer runs. An icon that asks for the tray before trayer has
+        # taken the tray selection is docked when trayer announces it (Qt watches for that), so
+        # waiting for the icon itself, as the callers do, is what counts.
+        if desktop_poll $((DESKTOP_WAIT_SECONDS / 2)) _desktop_tray_panel; then
+            return 0
+        fi
+        desktop_log "desktop: trayer showed no panel (attempt $attempt); its log:"
         cat "$DESKTOP_DIR/trayer.log" >&2
-        return 1
-    fi
+        desktop_end_pid "$DESKTOP_TRAY_PID" trayer
+        DESKTOP_TRAY_PID=
+    done
+    return 1
 }
 
 # desktop_stop_tray: ends the tray host, as when it crashes or the panel is restarted.
