@@ -97,7 +97,7 @@ xdotool key ctrl+a
 xdotool type --delay 30 "$NEW_NAME"
 config_click Penmark1
 xdotool key ctrl+a
-xdotool type --delay 100 "$NEW_LINE1"
+e2e_paste "$NEW_LINE1"
 xdotool key Return
 xdotool type --delay 30 "$NEW_LINE2"
 config_click Command2

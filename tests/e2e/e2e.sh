@@ -360,3 +360,15 @@ e2e_click_at() {
     xdotool mousemove --window "$1" $((x / E2E_TWIPS_PER_PIXEL)) $((y / E2E_TWIPS_PER_PIXEL)) \
         click 1
 }
+
+# e2e_paste TEXT: enters TEXT where the keyboard focus is by pasting it (Ctrl+V) from the
+# clipboard, which xclip holds for it. Typing kanji with xdotool remaps a spare key for every
+# character, and on a loaded machine the program can read a key after its mapping has moved on.
+e2e_paste() {
+    printf '%s' "$1" >"$E2E_TMP/paste"
+    xclip -selection clipboard -i "$E2E_TMP/paste" >/dev/null 2>&1 ||
+        e2e_fail "xclip could not take the clipboard"
+    desktop_poll "$E2E_WAIT" _e2e_clipboard_is "$E2E_TMP/paste" ||
+        e2e_fail "the text to paste did not reach the clipboard"
+    xdotool key ctrl+v
+}

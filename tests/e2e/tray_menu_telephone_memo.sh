@@ -64,7 +64,7 @@ e2e_wait_focus "$MEMO_WINDOW" "Telefhone Memo"
 # the name and the contact boxes.
 xdotool type --delay 50 "Sato"
 xdotool key Tab Tab
-xdotool type --delay 100 $'\u9234\u6728'  # the name in kanji
+e2e_paste $'\u9234\u6728'  # the name in kanji
 xdotool key Tab
 xdotool type --delay 50 "03-9876-5432"
 # Then the keyboard picks the options: Tab stops once in each option group, at its first option,
