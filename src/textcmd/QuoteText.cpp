@@ -14,11 +14,12 @@
 // QuoteText runs over texts of a hundred megabytes and more, so it is built like a copy: a single
 // pass moves the text across in blocks of sixteen characters. A block without a CR is stored
 // whole; in a block with CRs, each line end is found from the block's bit mask and the characters
-// before it go out with one more block store. Lines are never collected, searched for or appended
-// one by one. The output is allocated once, sized from the line ends of the text's first 32 Ki
-// characters (exactly, for a shorter text); a text with more line ends further on makes it grow,
-// to what the part done so far predicts for the rest. Where SSE2 is missing (no x86-64 lacks it),
-// the same happens a character at a time.
+// before it go out with one more block store; a block that is eight empty lines goes out as eight
+// line ends and nothing else. Lines are never collected, searched for or appended one by one. The
+// output is allocated once, sized from the line ends of the text's first 32 Ki characters (exactly,
+// for a shorter text); a text with more line ends further on makes it grow, to what the part done
+// so far predicts for the rest. Where SSE2 is missing (no x86-64 lacks it), the same happens a
+// character at a time.
 
 namespace penmark::textcmd {
 
@@ -219,11 +220,6 @@ struct Output {
         return o;
     }
 
-    // Whether symbol is the same as the previous answer and fits the packed form.
-    bool IsPacked(QStringView symbol) const {
-        return symbol.utf16() == packedSymbol && symbol.size() == packedSymbolLength;
-    }
-
     void Remember(QStringView symbol) {
         if (symbol.data() == last.data() && symbol.size() == last.size()) {
             return;
@@ -267,10 +263,17 @@ qsizetype PlannedSize(const char16_t* in, qsizetype n, qsizetype symbolLength) {
     return SaturatingSum(n + n / 256 + kBlockRoom, static_cast<qsizetype>(qMin(added, limit)));
 }
 
-}  // namespace
+// Line ends in a block of sixteen characters that is a run of empty lines: a CR LF pair at every
+// second place, starting at the block's first character or, when the LF of a pair opens the
+// block, at its second.
+constexpr unsigned kEmptyLinesFromFirst = 0x5555u;
+constexpr unsigned kEmptyLinesFromSecond = 0xAAAAu;
 
-QString QuoteText(const QString& text, SymbolSource& source) {
-    const QStringView first = source.Symbol();
+// The quoting pass, asking for every line's symbol through ask. It is built once for
+// FixedSymbolSource, whose ask the compiler can see through, and once for every other source.
+template <typename Ask>
+QString Quote(const QString& text, Ask ask) {
+    const QStringView first = ask();
     const qsizetype n = text.size();
     if (n == 0) {
         return QString();
@@ -288,17 +291,50 @@ QString QuoteText(const QString& text, SymbolSource& source) {
     // Blocks of sixteen characters at i while the text goes on for more than 32 characters past
     // i, so that every load stays inside the text. next is i, or i + 1 when the LF of a CR LF
     // pair opens the block.
+    //
+    // What the loop reads of the output at every line is held in locals: the block stores may
+    // write anywhere as far as the compiler knows, and would otherwise make it read them afresh
+    // after each one. They are read again whenever the output has grown or taken a new symbol.
     const __m128i cr = _mm_set1_epi16(static_cast<short>(kCR));
     const __m128i lf = _mm_set1_epi16(static_cast<short>(kLF));
+    char16_t* out = output.out;
+    qsizetype capacity = output.capacity;
+    __m128i packed = Load8(output.packed);
+    const char16_t* packedSymbol = output.packedSymbol;
+    qsizetype packedSymbolLength = output.packedSymbolLength;
+    qsizetype packedLength = output.packedLength;
+    const auto reread = [&] {
+        out = output.out;
+        capacity = output.capacity;
+        packed = Load8(output.packed);
+        packedSymbol = output.packedSymbol;
+        packedSymbolLength = output.packedSymbolLength;
+        packedLength = output.packedLength;
+    };
+    // Puts out a line end and the symbol of the line after it, next being the character that
+    // line starts with.
+    const auto lineEnd = [&](qsizetype at) {
+        const QStringView symbol = ask();
+        if (Q_LIKELY(symbol.utf16() == packedSymbol && symbol.size() == packedSymbolLength)) {
+            Store8(out + at, packed);
+            return at + packedLength;
+        }
+        at = output.PutLineEnd(at, next, symbol, true);
+        reread();
+        return at;
+    };
     const qsizetype blocksEnd = n - 32;
     qsizetype i = 0;
     while (i < blocksEnd) {
-        output.Reserve(o, next, kBlockRoom);
+        if (Q_UNLIKELY(capacity - o < kBlockRoom)) {
+            output.Grow(o, next, kBlockRoom);
+            reread();
+        }
         unsigned crs = Matches16(in + i, cr);
         if (crs == 0) {
             // The blocks up to the next CR go across whole, as far as the room goes.
-            char16_t* const to = output.out + o - next;
-            const qsizetype limit = qMin(blocksEnd, next + (output.capacity - o) - 32);
+            char16_t* const to = out + o - next;
+            const qsizetype limit = qMin(blocksEnd, next + (capacity - o) - 32);
             Store16(to + next, in + next);
             i += 16;
             while (i < limit) {
@@ -316,23 +352,28 @@ QString QuoteText(const QString& text, SymbolSource& source) {
             }
         }
         const unsigned pairs = crs & Matches16(in + i + 1, lf);
+        if (pairs == crs && ((crs == kEmptyLinesFromFirst && next == i) ||
+                             (crs == kEmptyLinesFromSecond && next == i + 1))) {
+            // Eight empty lines: each is a line end and the next line's symbol, nothing to copy.
+            do {
+                next += 2;
+                o = lineEnd(o);
+                crs &= crs - 1;
+            } while (crs != 0);
+            i += 16;
+            continue;
+        }
         do {
             const unsigned bit = static_cast<unsigned>(__builtin_ctz(crs));
             const qsizetype at = i + bit;
-            Store16(output.out + o, in + next);
+            Store16(out + o, in + next);
             o += at - next;
             next = at + 1 + ((pairs >> bit) & 1u);
-            const QStringView symbol = source.Symbol();
-            if (Q_LIKELY(output.IsPacked(symbol))) {
-                Store8(output.out + o, Load8(output.packed));
-                o += output.packedLength;
-            } else {
-                o = output.PutLineEnd(o, next, symbol, true);
-            }
+            o = lineEnd(o);
             crs &= crs - 1;
         } while (crs != 0);
         if (next < i + 16) {
-            Store16(output.out + o, in + next);
+            Store16(out + o, in + next);
             o += i + 16 - next;
             next = i + 16;
         }
@@ -351,9 +392,20 @@ QString QuoteText(const QString& text, SymbolSource& source) {
         if (next < n && in[next] == kLF) {
             ++next;
         }
-        o = output.PutLineEnd(o, next, source.Symbol(), next < n);
+        o = output.PutLineEnd(o, next, ask(), next < n);
     }
     return output.Finish(o);
+}
+
+}  // namespace
+
+QString QuoteText(const QString& text, SymbolSource& source) {
+    // The source is still asked after every line end; for a fixed symbol the ask is a read of the
+    // symbol it holds instead of a call through the class's table.
+    if (auto* const fixed = dynamic_cast<FixedSymbolSource*>(&source)) {
+        return Quote(text, [fixed] { return fixed->Symbol(); });
+    }
+    return Quote(text, [&source] { return source.Symbol(); });
 }
 
 }  // namespace penmark::textcmd

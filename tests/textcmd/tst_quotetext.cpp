@@ -228,6 +228,91 @@ class TstQuoteText : public QObject {
         QCOMPARE(source.Asks(), 401);
     }
 
+    // Runs of empty lines, which go out eight at a time where a block holds nothing else: runs
+    // starting at either parity of a block, broken inside, and sources whose answer changes in
+    // place and in length in the middle of a run. Every text is quoted once through a source the
+    // engine knows (when the symbol is fixed) and once through one it does not.
+    void runsOfEmptyLines_data() {
+        QTest::addColumn<QString>("before");       // the line before the run
+        QTest::addColumn<int>("emptyLines");       // the run
+        QTest::addColumn<QString>("breaker");      // put into the line in the middle of the run
+        QTest::addColumn<QString>("after");        // the last line, left open
+        QTest::addColumn<QStringList>("symbols");  // answered in turn
+
+        const QStringList dd{QStringLiteral(">>")};
+        QTest::newRow("from a block's first character")
+            << QString() << 200 << QString() << QString() << dd;
+        QTest::newRow("from a block's second character")
+            << QStringLiteral("x") << 200 << QString() << QString() << dd;
+        QTest::newRow("after a long line, last line open")
+            << QString(37, u'a') << 131 << QString() << QStringLiteral("end") << dd;
+        QTest::newRow("shorter than a block")
+            << QStringLiteral("abc") << 5 << QString() << QStringLiteral("z") << dd;
+        QTest::newRow("broken by a lone CR")
+            << QString() << 200 << QStringLiteral("\r") << QString() << dd;
+        QTest::newRow("broken by an LF")
+            << QStringLiteral("x") << 200 << QStringLiteral("\n") << QString() << dd;
+        QTest::newRow("broken by a character")
+            << QString() << 201 << QStringLiteral("y") << QString() << dd;
+        QTest::newRow("six-character symbol")
+            << QString() << 200 << QString() << QString() << QStringList{QStringLiteral("[Ta] >")};
+        QTest::newRow("seven-character symbol")
+            << QStringLiteral("x") << 200 << QString() << QString()
+            << QStringList{QStringLiteral("[Taro] ")};
+        QTest::newRow("empty symbol")
+            << QString() << 200 << QString() << QString() << QStringList{QString()};
+        QTest::newRow("answers changing in length") << QString() << 300 << QString() << QString()
+                                                    << QStringList{QStringLiteral(">"),
+                                                                   QStringLiteral(">>"),
+                                                                   QStringLiteral(">>"),
+                                                                   QStringLiteral("[quoted] >"),
+                                                                   QString(),
+                                                                   QStringLiteral("> ")};
+        QTest::newRow("answers changing in length, from the second character")
+            << QStringLiteral("x") << 300 << QStringLiteral("\r") << QString()
+            << QStringList{QStringLiteral("[quoted] >"), QStringLiteral("]"), QString()};
+        QTest::newRow("changing every few blocks")
+            << QString() << 300 << QString() << QString()
+            << (QStringList() << QStringList(19, QStringLiteral(">>"))
+                              << QStringList(13, QStringLiteral("| ")));
+    }
+    void runsOfEmptyLines() {
+        QFETCH(QString, before);
+        QFETCH(int, emptyLines);
+        QFETCH(QString, breaker);
+        QFETCH(QString, after);
+        QFETCH(QStringList, symbols);
+
+        QStringList lines{before};
+        for (int k = 0; k < emptyLines; ++k) {
+            lines << QString();
+        }
+        // A breaker that is a CR makes the line end in the middle a lone CR.
+        const bool loneCR = breaker == QStringLiteral("\r");
+        if (!loneCR) {
+            lines[emptyLines / 2] = breaker;
+        }
+        QString text;
+        QString expected;
+        for (qsizetype k = 0; k < lines.size(); ++k) {
+            const bool lone = loneCR && k == emptyLines / 2;
+            text += lines[k] + (lone ? QStringLiteral("\r") : QStringLiteral("\r\n"));
+            expected += symbols[k % symbols.size()] + lines[k] + QStringLiteral("\r\n");
+        }
+        text += after;
+        if (!after.isEmpty()) {
+            expected += symbols[lines.size() % symbols.size()] + after;
+        }
+
+        Rotating rotating(symbols);
+        QCOMPARE(QuoteText(text, rotating), expected);
+        QCOMPARE(rotating.Asks(), lines.size() + 1);
+        if (symbols.size() == 1) {
+            FixedSymbolSource fixed(symbols[0]);
+            QCOMPARE(QuoteText(text, fixed), expected);
+        }
+    }
+
     // A long beginning with few line ends, then a part made only of line ends: the output needs
     // far more room than the beginning suggests.
     void denseEndAfterSparseBeginning_data() {
