@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -55,6 +56,27 @@ inline unsigned Matches8(const char16_t* from, __m128i c) {
 
 inline unsigned Matches16(const char16_t* from, __m128i c) {
     return Matches8(from, c) | (Matches8(from + 8, c) << 8);
+}
+
+// The characters that the quoting pass looks at and stores for each line at once. Most lines of
+// mail and of Japanese text fit, so a line usually costs one mask and one line end, with no
+// branch on where in a block its end falls.
+constexpr int kWindowBlocks = 4;
+constexpr qsizetype kWindow = 16 * kWindowBlocks;
+
+// One bit for each of the characters that equals c in the window less its first block.
+inline std::uint64_t Matches(const char16_t* from, __m128i c) {
+    std::uint64_t bits = 0;
+    for (int k = 0; k < kWindowBlocks - 1; ++k) {
+        bits |= std::uint64_t{Matches16(from + 16 * k, c)} << (16 * k);
+    }
+    return bits;
+}
+
+inline void StoreWindow(char16_t* to, const char16_t* from) {
+    for (int k = 0; k < kWindowBlocks; ++k) {
+        Store16(to + 16 * k, from + 16 * k);
+    }
 }
 #endif
 
@@ -264,10 +286,8 @@ qsizetype PlannedSize(const char16_t* in, qsizetype n, qsizetype symbolLength) {
 }
 
 // Line ends in a block of sixteen characters that is a run of empty lines: a CR LF pair at every
-// second place, starting at the block's first character or, when the LF of a pair opens the
-// block, at its second.
+// second place, starting at the block's first character.
 constexpr unsigned kEmptyLinesFromFirst = 0x5555u;
-constexpr unsigned kEmptyLinesFromSecond = 0xAAAAu;
 
 // The quoting pass, asking for every line's symbol through ask. It is built once for
 // FixedSymbolSource, whose ask the compiler can see through, and once for every other source.
@@ -323,61 +343,40 @@ QString Quote(const QString& text, Ask ask) {
         reread();
         return at;
     };
-    const qsizetype blocksEnd = n - 32;
-    qsizetype i = 0;
-    while (i < blocksEnd) {
+    // A line at a time: the window of kWindow characters from next is stored whole and its CRs
+    // found from one bit mask; the first CR ends the line, and what was stored past it is written
+    // over by the line end and the next line. A line longer than the window goes across a window
+    // at a time. Loads stay inside the text, and every line end found here is followed by at
+    // least one more character, so the next line's symbol always goes out.
+    const qsizetype linesEnd = n - kWindow - 1;
+    while (next < linesEnd) {
         if (Q_UNLIKELY(capacity - o < kBlockRoom)) {
             output.Grow(o, next, kBlockRoom);
             reread();
         }
-        unsigned crs = Matches16(in + i, cr);
-        if (crs == 0) {
-            // The blocks up to the next CR go across whole, as far as the room goes.
-            char16_t* const to = out + o - next;
-            const qsizetype limit = qMin(blocksEnd, next + (capacity - o) - 32);
-            Store16(to + next, in + next);
-            i += 16;
-            while (i < limit) {
-                crs = Matches16(in + i, cr);
-                if (crs != 0) {
-                    break;
-                }
-                Store16(to + i, in + i);
-                i += 16;
-            }
-            o += i - next;
-            next = i;
-            if (crs == 0) {
-                continue;
-            }
-        }
-        const unsigned pairs = crs & Matches16(in + i + 1, lf);
-        if (pairs == crs && ((crs == kEmptyLinesFromFirst && next == i) ||
-                             (crs == kEmptyLinesFromSecond && next == i + 1))) {
+        const char16_t* const from = in + next;
+        const unsigned firstCRs = Matches16(from, cr);
+        if (Q_UNLIKELY(firstCRs == kEmptyLinesFromFirst) &&
+            (Matches16(from + 1, lf) & kEmptyLinesFromFirst) == kEmptyLinesFromFirst) {
             // Eight empty lines: each is a line end and the next line's symbol, nothing to copy.
-            do {
+            for (int k = 0; k < 8; ++k) {
                 next += 2;
                 o = lineEnd(o);
-                crs &= crs - 1;
-            } while (crs != 0);
-            i += 16;
+            }
             continue;
         }
-        do {
-            const unsigned bit = static_cast<unsigned>(__builtin_ctz(crs));
-            const qsizetype at = i + bit;
-            Store16(out + o, in + next);
-            o += at - next;
-            next = at + 1 + ((pairs >> bit) & 1u);
-            o = lineEnd(o);
-            crs &= crs - 1;
-        } while (crs != 0);
-        if (next < i + 16) {
-            Store16(out + o, in + next);
-            o += i + 16 - next;
-            next = i + 16;
+        const std::uint64_t crs = firstCRs | (Matches(from + 16, cr) << 16);
+        StoreWindow(out + o, from);
+        if (crs == 0) {
+            o += kWindow;
+            next += kWindow;
+            continue;
         }
-        i += 16;
+        const auto at = static_cast<qsizetype>(__builtin_ctzll(crs));
+        o += at;
+        next += at + 1;
+        next += in[next] == kLF ? 1 : 0;
+        o = lineEnd(o);
     }
 #endif
 

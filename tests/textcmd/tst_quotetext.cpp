@@ -183,6 +183,52 @@ class TstQuoteText : public QObject {
         QCOMPARE(QuoteText(text, source), Quoted(lines, symbol, lastLineOpen));
     }
 
+    // A line of every length up to a couple of windows and more, a run of short lines, and a last
+    // line of every length up to a window and more: line ends fall at every place of the
+    // characters the engine looks at for a line, and the text ends at every place near the end of
+    // the part it goes through a window at a time.
+    void linesAcrossTheWindow_data() {
+        QTest::addColumn<QString>("lineEnd");
+        QTest::addColumn<int>("shortLine");  // the length of the lines in the run
+        QTest::newRow("CR LF, then empty lines") << QStringLiteral("\r\n") << 0;
+        QTest::newRow("CR LF, then one-character lines") << QStringLiteral("\r\n") << 1;
+        QTest::newRow("lone CR, then empty lines") << QStringLiteral("\r") << 0;
+        QTest::newRow("lone CR, then one-character lines") << QStringLiteral("\r") << 1;
+    }
+    void linesAcrossTheWindow() {
+        QFETCH(QString, lineEnd);
+        QFETCH(int, shortLine);
+        const auto filler = [](int length) {
+            QString line;
+            for (int k = 0; k < length; ++k) {
+                line += QChar(k % 3 == 0 ? u'あ' : (k % 3 == 1 ? u'\n' : u'x'));
+            }
+            return line;
+        };
+        const QString symbol = QStringLiteral("> ");
+        for (int first = 0; first <= 140; ++first) {
+            for (int second = 0; second <= 70; ++second) {
+                QStringList lines{filler(first)};
+                for (int k = 0; k < 20; ++k) {
+                    lines << filler(shortLine);
+                }
+                lines << filler(second);
+                const bool lastLineOpen = first % 2 == 1 && second > 0;
+                QString text = lines.join(lineEnd);
+                if (!lastLineOpen) {
+                    text += lineEnd;
+                }
+                const QString expected = Quoted(lines, symbol, lastLineOpen);
+                FixedSymbolSource fixed(symbol);
+                QCOMPARE(QuoteText(text, fixed), expected);
+                Counted counted{symbol};
+                FunctionSymbolSource source = counted.Source();
+                QCOMPARE(QuoteText(text, source), expected);
+                QCOMPARE(counted.asks, static_cast<int>(lines.size()) + (lastLineOpen ? 0 : 1));
+            }
+        }
+    }
+
     // A source that gives another symbol at every ask: each line gets its own, in order.
     void changingSourceGivesEachLineItsOwnSymbol_data() {
         QTest::addColumn<QString>("lineEnd");
