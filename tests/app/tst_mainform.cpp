@@ -11,6 +11,7 @@
 #include "platform/Handles.h"
 #include "platform/Toolkit.h"
 #include "support/ConfigHome.h"
+#include "support/WindowChecks.h"
 
 using namespace penmark;
 using app::MainForm;
@@ -59,11 +60,7 @@ class TstMainForm : public QObject {
         QCOMPARE(main.objectName(), QStringLiteral("main"));
         QCOMPARE(main.windowTitle(), QStringLiteral("Penmark"));
         QCOMPARE(main.size(), QSize(165, 139));  // 2475 x 2085 twips at 15 twips per pixel
-        QCOMPARE(main.minimumSize(), main.maximumSize());
-        const Qt::WindowFlags flags = main.windowFlags();
-        QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(HasFixedSingleBorder(main));
         struct Button {
             QPushButton* button;
             const char* name;

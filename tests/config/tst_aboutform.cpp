@@ -6,6 +6,7 @@
 #include "config/AboutForm.h"
 #include "config/WindowPosition.h"
 #include "platform/Toolkit.h"
+#include "support/WindowChecks.h"
 
 using penmark::config::AboutForm;
 namespace platform = penmark::platform;
@@ -31,11 +32,7 @@ class TstAboutForm : public QObject {
         QCOMPARE(about.windowTitle(), QStringLiteral("About Penmark"));
         QCOMPARE(about.TwipsPerPixel(), 15);
         QCOMPARE(about.size(), QSize(155, 149));  // 2325 x 2235 twips
-        QCOMPARE(about.minimumSize(), about.maximumSize());
-        const Qt::WindowFlags flags = about.windowFlags();
-        QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(HasFixedSingleBorder(about));
         QVERIFY(!about.windowIcon().isNull());
         QCOMPARE(about.windowIcon().cacheKey(), platform::ProgramIcon().cacheKey());
 

@@ -26,6 +26,7 @@
 #include "settings/ProbeCodec.h"
 #include "settings/SettingsStore.h"
 #include "support/ConfigHome.h"
+#include "support/WindowChecks.h"
 #include "textcmd/SignatureCopy.h"
 
 using namespace penmark;
@@ -208,11 +209,7 @@ class TstConfigForm : public QObject {
         QCOMPARE(config.windowTitle(), QStringLiteral("Penmark [Configulation]"));
         QCOMPARE(config.TwipsPerPixel(), 15);
         QCOMPARE(config.size(), QSize(457, 407));  // 6855 x 6105 twips
-        QCOMPARE(config.minimumSize(), config.maximumSize());
-        const Qt::WindowFlags flags = config.windowFlags();
-        QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(HasFixedSingleBorder(config));
         QVERIFY(!config.windowIcon().isNull());
 
         platform::TabControl* tabs = config.SSTab1;

@@ -19,6 +19,7 @@
 #include "platform/MessageBox.h"
 #include "platform/Toolkit.h"
 #include "support/ConfigHome.h"
+#include "support/WindowChecks.h"
 
 using namespace penmark;
 using memo::PhonForm;
@@ -141,11 +142,7 @@ class TstPhonForm : public QObject {
         QCOMPARE(form.windowTitle(), QStringLiteral("Telefhone Memo"));
         QCOMPARE(form.TwipsPerPixel(), 15);  // the offscreen screen has 96 dots per inch
         QCOMPARE(form.size(), QSize(6780 / 15, 6210 / 15));
-        QCOMPARE(form.minimumSize(), form.maximumSize());
-        const Qt::WindowFlags flags = form.windowFlags();
-        QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(HasFixedSingleBorder(form));
         QVERIFY(!form.windowIcon().isNull());
         QCOMPARE(form.windowIcon().availableSizes(), platform::ProgramIcon().availableSizes());
         // The client area's corner at its design position, 2235 and 2370 twips.

@@ -8,6 +8,7 @@
 #include "clipboard/Clipboard.h"
 #include "platform/Form.h"
 #include "support/ConfigHome.h"
+#include "support/WindowChecks.h"
 #include "textcmd/RefForm.h"
 
 using namespace penmark;
@@ -55,11 +56,7 @@ class TstRefForm : public QObject {
         QCOMPARE(form.objectName(), QStringLiteral("Ref"));
         QCOMPARE(form.windowTitle(), QStringLiteral("Penmark[Quotation Simbol]"));
         QCOMPARE(form.size(), QSize(232, 22));  // 3480 x 330 twips at 15 twips per pixel
-        QCOMPARE(form.minimumSize(), form.maximumSize());
-        const Qt::WindowFlags flags = form.windowFlags();
-        QVERIFY(flags & Qt::WindowCloseButtonHint);
-        QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
-        QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+        QVERIFY(HasFixedSingleBorder(form));
         QVERIFY(!form.windowIcon().isNull());
 
         QCOMPARE(form.Reftxt->objectName(), QStringLiteral("Reftxt"));
