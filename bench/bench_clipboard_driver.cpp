@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One clipboard command on the real desktop clipboard, timed, for bench/run.sh:
 //
 //   bench_clipboard_driver quote   the default-symbol command (clipboard text quoted with ">>")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // QuoteText over texts of 1, 10 and 100 MB, each timed against a plain copy of the same UTF-16
 // buffer into a destination that is already in memory. Every iteration does both, so the ratio
 // x_copy compares the two under the same conditions.

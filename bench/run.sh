@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the quotation benchmarks in Release, runs them, times sed on the same texts and the
 # clipboard round trip under a private X server, and prints the figures with their ratios.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages that building, running and testing Penmark need, and only those
 # that are missing: when everything is there it returns at once without touching apt.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package (Release, in build-package/), installs it with apt-get, checks what
 # it put on the system and runs the end-to-end smoke tests against the installed program.
 # CI runs this after scripts/test.sh; it changes the machine (it installs penmark), so it is not

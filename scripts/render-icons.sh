@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders assets/penmark.svg to the committed PNG icons (16, 32 and 48 pixels). Run it after
 # changing the SVG; the build itself only uses the PNGs.
 set -euo pipefail

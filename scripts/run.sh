@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds Penmark in build/ and starts it.
 #
 # On a machine without a display (neither DISPLAY nor WAYLAND_DISPLAY set) it starts a private

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Takes the README's screenshots of the real program on a private virtual desktop:
 #   docs/penmark-palette-menu.png           the palette window and the tray menu (96 dpi)
 #   docs/<window>-<mode>.png                main, config, memo, ref and about windows, each

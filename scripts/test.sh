@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, then runs every check:
 #   1. clang-format: every C++ source is formatted as .clang-format says;
 #   2. a build with warnings as errors in build/, and all its tests (ctest);

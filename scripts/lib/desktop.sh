@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # A private X desktop for Penmark: Xvfb on a free display, openbox as the window manager and
 # trayer as an XEmbed tray host, plus the helpers that find Penmark's windows on it.

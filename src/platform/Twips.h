@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Twips are 1/1440 inch. Window and control layouts are given in twips and converted to the

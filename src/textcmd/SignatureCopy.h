@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Puts stored signature n (1, 2 or 3) on the clipboard exactly as stored, or

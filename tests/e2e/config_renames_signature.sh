@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The palette button "設" opens the configuration window at its design place; a new name and a
 # new two-line signature typed for slot 1 and "O    K" store them and close the window. The
 # tray menu then shows the new name as its first entry (the name is long, so the menu grows

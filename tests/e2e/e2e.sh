@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # shellcheck shell=bash
 # Steps shared by the end-to-end tests. A test script sources this file with the path of the
 # built program as its first argument, calls e2e_setup, drives Penmark and ends with e2e_pass.

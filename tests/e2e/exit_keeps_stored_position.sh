@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # "Exit Penmark", the menu's last entry, ends the program at once: it exits with status 0 and
 # writes nothing, so the stored position stays as it was although the window was moved.
 # shellcheck source=tests/e2e/e2e.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The palette button "2" copies signature 2, a two-line Japanese text stored with CR LF; the
 # desktop clipboard holds it with an LF line end, as Linux programs expect.
 # shellcheck source=tests/e2e/e2e.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Quoting what another program put on the clipboard. "Quotation (default)" in the tray menu
 # quotes it with the stored default symbol; the palette button "引" opens the quotation symbol
 # window, whose box starts with the stored additional symbol: a space typed after it and "Ok"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starting Penmark while it runs on the same desktop brings the running copy's palette back
 # (here from minimized) and ends the new process at once. After the copy
 # is killed outright, its leftovers do not stop the next start.

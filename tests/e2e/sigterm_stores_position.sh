@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The main window starts at the stored position; SIGTERM (the desktop closing the program)
 # stores where the window is, and the next start puts it there again. Positions are the
 # outer frame's top-left corner, in twips: 15 per pixel on the test desktop.

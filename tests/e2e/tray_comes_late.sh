@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The session starts programs in any order: Penmark started before the tray host docks its icon
 # as soon as the tray comes up, and again after the tray host has been restarted; the icon's
 # menu works each time.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A left press on the tray icon, single or double, opens no menu; the right press that follows
 # does, which shows that the check below sees a menu when there is one.
 # shellcheck source=tests/e2e/e2e.sh

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A right press on the tray icon opens the menu (on the press, before the button is released),
 # and its first entry copies signature 1: with nothing configured yet, "Please Type Your
 # Penmark.".

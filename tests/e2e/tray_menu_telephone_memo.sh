@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # "Telephone Memo" in the tray menu opens the memo window with the memo signature preset; an
 # addressee and a name typed in, two options clicked and "Copy to Clipbord" pressed put the
 # composed memo on the clipboard, its lines ending as the desktop's do (LF), and close the

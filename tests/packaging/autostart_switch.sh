@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # penmark-autostart on writes a valid autostart entry that runs the program, off removes it, and
 # neither touches anything else in the autostart folder.
 #   autostart_switch.sh <penmark-autostart> <desktop-file-validate>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Holds the single-instance claim named on the command line until it is killed, printing
 // "claimed" (or "refused") once, and "activated" each time another copy asks it to come forward.
 #include <QCoreApplication>

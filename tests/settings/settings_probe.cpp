@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A second process for the settings tests: QSettings shares one parsed copy of a file among all
 // its objects in a process, so only another process shows what really is in the file.
 //
