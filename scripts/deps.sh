@@ -1,27 +1,68 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs the Debian packages that building, running and testing Penmark need, and only those
-# that are missing: when everything is there it returns at once without touching apt.
+# Installs the Debian packages Penmark needs, and only those that are missing: when everything is
+# there it returns at once without touching apt.
 #
-#   scripts/deps.sh [EXTRA_PACKAGE...]
+#   scripts/deps.sh [SET...] [EXTRA_PACKAGE...]
 #
-# Extra package names are installed in the same way (scripts/render-icons.sh asks for its
-# renderer like this).
+# SETs:
+#   run      building and running Penmark (scripts/run.sh on a desktop)
+#   desktop  scripts/run.sh's private virtual desktop, for a machine without a display
+#   test     all of the above, and every tool the checks, the benchmarks, the Debian package and
+#            the end-to-end desktops use (scripts/test.sh, scripts/package-check.sh)
+# With no SET and no EXTRA_PACKAGE: test. Extra package names are installed in the same way
+# (scripts/render-icons.sh asks for its renderer like this).
 set -euo pipefail
 
-PACKAGES=(
-    # build
+# Building Penmark and running it.
+RUN_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev
     # fonts the windows ask for: Japanese gothic faces and a Century-like serif
     fonts-noto-cjk fonts-dejavu-core fonts-urw-base35
-    # the virtual desktop (run.sh without a display, end-to-end tests)
-    xvfb openbox trayer x11-utils x11-xserver-utils xdotool xclip imagemagick
-    # checks, benchmarks and the Debian package
-    clang-format libbenchmark-dev desktop-file-utils appstream dpkg-dev
 )
 
-wanted=("${PACKAGES[@]}" "$@")
+# run.sh's private virtual desktop: X server, window manager, XEmbed tray, the tools that find
+# Penmark's windows on it and the screenshot.
+DESKTOP_PACKAGES=(
+    xvfb openbox trayer x11-utils x11-xserver-utils xdotool xclip imagemagick
+)
+
+# Everything else the tests, benchmarks and the package check need.
+TEST_PACKAGES=(
+    # source checks and the sanitizer build
+    clang-format clang libclang-rt-14-dev
+    # benchmarks
+    libbenchmark-dev hyperfine python3
+    # the desktop entry, metainfo and the Debian package
+    desktop-file-utils appstream dpkg-dev lintian
+    # end-to-end desktops: notifier panel on a private D-Bus bus, nested Wayland
+    haskell-gtk-sni-tray-utils dbus-x11 weston xwayland wl-clipboard
+    # input methods
+    ibus ibus-mozc fcitx5 fcitx5-mozc fcitx5-frontend-qt6
+)
+
+wanted=()
+for word in "$@"; do
+    case $word in
+        run) wanted+=("${RUN_PACKAGES[@]}") ;;
+        desktop) wanted+=("${DESKTOP_PACKAGES[@]}") ;;
+        test) wanted+=("${RUN_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+        -h | --help)
+            sed -n '3,14s/^# \{0,1\}//p' "${BASH_SOURCE[0]}"
+            exit 0
+            ;;
+        -*)
+            echo "deps: unknown option $word (see scripts/deps.sh --help)" >&2
+            exit 2
+            ;;
+        *) wanted+=("$word") ;;
+    esac
+done
+if (($# == 0)); then
+    wanted=("${RUN_PACKAGES[@]}" "${DESKTOP_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+fi
+
 # One dpkg-query for all: it prints a line for each package it knows and nothing for the rest.
 declare -A installed=()
 while read -r package state; do
@@ -29,9 +70,11 @@ while read -r package state; do
         installed[${package%%:*}]=1
     fi
 done < <(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true)
+declare -A seen=()
 missing=()
 for package in "${wanted[@]}"; do
-    [[ -n ${installed[$package]:-} ]] || missing+=("$package")
+    [[ -n ${installed[$package]:-} || -n ${seen[$package]:-} ]] || missing+=("$package")
+    seen[$package]=1
 done
 
 if ((${#missing[@]} == 0)); then
@@ -48,7 +91,9 @@ else
     exit 1
 fi
 
+# Another apt run (an unattended upgrade, another script) holds the lock: wait for it.
+lock_wait=(-o DPkg::Lock::Timeout=600)
 export DEBIAN_FRONTEND=noninteractive
-"${as_root[@]}" apt-get update
+"${as_root[@]}" apt-get "${lock_wait[@]}" update
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y --no-install-recommends "${missing[@]}" </dev/null
+    apt-get "${lock_wait[@]}" install -y --no-install-recommends "${missing[@]}" </dev/null

@@ -13,7 +13,7 @@ if [[ $(id -u) != 0 ]]; then
     SUDO=sudo
 fi
 
-bash "$ROOT/scripts/deps.sh"
+bash "$ROOT/scripts/deps.sh" test
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENMARK_TESTS=OFF
 cmake --build "$BUILD"

@@ -5,8 +5,9 @@
 # On a machine without a display (neither DISPLAY nor WAYLAND_DISPLAY set) it starts a private
 # virtual desktop (Xvfb, the openbox window manager and the trayer tray), runs Penmark there,
 # writes a screenshot of that desktop to build/penmark-desktop.png and keeps running until
-# Ctrl-C or SIGTERM, when it closes Penmark and the desktop again. PENMARK_BUILD_DIR chooses
-# another build folder.
+# Ctrl-C or SIGTERM, when it closes Penmark and the desktop again. Penmark on that desktop keeps
+# its settings in a folder of its own (build/desktop-settings), never in the user's real
+# Penmark.ini. PENMARK_BUILD_DIR chooses another build folder.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,11 +15,18 @@ BUILD=${PENMARK_BUILD_DIR:-$ROOT/build}
 PROGRAM=$BUILD/src/app/penmark
 SCREENSHOT=$BUILD/penmark-desktop.png
 
-bash "$ROOT/scripts/deps.sh"
+have_display() {
+    [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]
+}
+
+# Only what building and running need; the virtual desktop's tools only without a display.
+sets=(run)
+have_display || sets+=(desktop)
+bash "$ROOT/scripts/deps.sh" "${sets[@]}"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug
 cmake --build "$BUILD" --target penmark
 
-if [[ -n ${DISPLAY:-} || -n ${WAYLAND_DISPLAY:-} ]]; then
+if have_display; then
     exec "$PROGRAM"
 fi
 
@@ -45,6 +53,15 @@ echo "run: no display found (DISPLAY and WAYLAND_DISPLAY are unset);" \
     "starting Penmark on a private virtual desktop (Xvfb, openbox, trayer)"
 desktop_start "$BUILD/desktop"
 echo "run: virtual desktop on DISPLAY=$DISPLAY"
+
+# A settings folder and a runtime folder of its own: the palette position this desktop stores
+# stays out of the user's real settings, and a copy running on the user's own desktop is not
+# taken for this one's.
+export XDG_CONFIG_HOME=$BUILD/desktop-settings
+export XDG_RUNTIME_DIR=$BUILD/desktop/runtime
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+echo "run: settings of this desktop: $XDG_CONFIG_HOME/Penmark/Penmark.ini"
 
 # Qt on X11 without a D-Bus session shows its tray icon through the XEmbed tray (trayer).
 export QT_QPA_PLATFORM=xcb

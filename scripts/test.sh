@@ -14,7 +14,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${PENMARK_BUILD_DIR:-$ROOT/build}
 ASAN_BUILD=${PENMARK_ASAN_BUILD_DIR:-$ROOT/build-asan}
 
-bash "$ROOT/scripts/deps.sh" || exit 1
+bash "$ROOT/scripts/deps.sh" test || exit 1
 
 failed=()
 tests_passed=0
