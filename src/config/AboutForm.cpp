@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include "Version.h"
 #include "config/CaptionFit.h"
 #include "config/WindowPosition.h"
 #include "platform/Toolkit.h"
@@ -58,7 +59,7 @@ AboutForm::AboutForm(QWidget* parent) : Form(parent) {
     SetClientSize(2325, 2235);
 
     Label1 = Caption(this, "Label1", QStringLiteral("Penmark"), 25.5);
-    Label2 = Caption(this, "Label2", QStringLiteral("Version 3.11"), 13.5);
+    Label2 = Caption(this, "Label2", QStringLiteral("Version " PENMARK_VERSION), 13.5);
     Command1 = new QPushButton(QStringLiteral("Ok"), this);
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setDefault(true);

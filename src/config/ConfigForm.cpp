@@ -12,6 +12,7 @@
 #include <limits>
 #include <optional>
 
+#include "Version.h"
 #include "config/SignatureChoice.h"
 #include "config/WindowPosition.h"
 #include "platform/MessageBox.h"
@@ -157,7 +158,7 @@ ConfigForm::ConfigForm(QWidget* parent) : Form(parent), about_(this) {
 
     Label1 = Label(this, "Label1", QStringLiteral("Penmark"));
     Label1->setFont(platform::DesignFont(platform::CenturyFamily(), 15.75));
-    Label2 = Label(this, "Label2", QStringLiteral("Version 3.11"));
+    Label2 = Label(this, "Label2", QStringLiteral("Version " PENMARK_VERSION));
     Place(Label1, 120, 5640, 1455, 495);
     Place(Label2, 1680, 5760, 975, 255);
 

@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <iterator>
 
+#include "Version.h"
 #include "clipboard/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
@@ -178,7 +179,7 @@ PhonForm::PhonForm(QWidget* parent) : Form(parent) {
     Label1[1] = MakeLabel(this, "Label1_1", QStringLiteral("Penmark"));
     Label1[1]->setFont(platform::DesignFont(platform::CenturyFamily(), 15.75));
     Place(Label1[1], 240, 5760, 1455, 495);
-    Label2[1] = MakeLabel(this, "Label2_1", QStringLiteral("Version 3.11"));
+    Label2[1] = MakeLabel(this, "Label2_1", QStringLiteral("Version " PENMARK_VERSION));
     Place(Label2[1], 1800, 5880, 975, 255);
 
     Command1 = MakeButton(this, "Command1", QStringLiteral("Copy to Clipbord"));

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "Version.h"
 #include "config/AboutForm.h"
 #include "config/WindowPosition.h"
 #include "platform/Toolkit.h"
@@ -46,7 +47,8 @@ class TstAboutForm : public QObject {
         };
         const Caption captions[] = {
             {about.Label1, "Label1", "Penmark", 25.5, Pixels(120, 240, 2052, 612)},
-            {about.Label2, "Label2", "Version 3.11", 13.5, Pixels(840, 840, 1452, 372)}};
+            {about.Label2, "Label2", "Version " PENMARK_VERSION, 13.5,
+             Pixels(840, 840, 1452, 372)}};
         for (const Caption& c : captions) {
             QCOMPARE(c.label->objectName(), QLatin1String(c.name));
             QCOMPARE(c.label->text(), QLatin1String(c.text));

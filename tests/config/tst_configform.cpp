@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "Version.h"
 #include "clipboard/Clipboard.h"
 #include "config/AboutForm.h"
 #include "config/ConfigForm.h"
@@ -245,7 +246,8 @@ class TstConfigForm : public QObject {
                                 << caption << QRect(l, t, w, h);
         };
         row("Label1", "QLabel", -1, QStringLiteral("Penmark"), 120, 5640, 1455, 495);
-        row("Label2", "QLabel", -1, QStringLiteral("Version 3.11"), 1680, 5760, 975, 255);
+        row("Label2", "QLabel", -1, QStringLiteral("Version " PENMARK_VERSION), 1680, 5760, 975,
+            255);
         row("Command2", "QPushButton", -1, QStringLiteral("O    K"), 3000, 5640, 855, 375);
         row("Command1", "QPushButton", -1, QStringLiteral("Cancel"), 3960, 5640, 975, 375);
         row("Command3", "QPushButton", -1, QStringLiteral("About"), 5880, 5640, 855, 375);

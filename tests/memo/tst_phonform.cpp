@@ -13,6 +13,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "Version.h"
 #include "clipboard/Clipboard.h"
 #include "memo/ExpectedMemos.h"
 #include "memo/PhonForm.h"
@@ -200,7 +201,8 @@ class TstPhonForm : public QObject {
             QStringLiteral("下記伝言を承りました"));
         row("TxtMes", "QPlainTextEdit", "Frame2", 120, 960, 6135, 1575, QString());
         row("Label1_1", "QLabel", "phon", 240, 5760, 1455, 495, QStringLiteral("Penmark"));
-        row("Label2_1", "QLabel", "phon", 1800, 5880, 975, 255, QStringLiteral("Version 3.11"));
+        row("Label2_1", "QLabel", "phon", 1800, 5880, 975, 255,
+            QStringLiteral("Version " PENMARK_VERSION));
         row("Command1", "QPushButton", "phon", 3240, 5760, 1815, 375,
             QStringLiteral("Copy to Clipbord"));
         row("Command2", "QPushButton", "phon", 5160, 5760, 1455, 375, QStringLiteral("Cancel"));
