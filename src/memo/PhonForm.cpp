@@ -14,6 +14,7 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 
 #include "Version.h"
 #include "clipboard/Clipboard.h"
@@ -56,9 +57,11 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption,
     return label;
 }
 
+// A single-line box without a length limit: a long paste reaches the memo whole.
 QLineEdit* MakeTextBox(QWidget* parent, const char* name, const QString& designText) {
     auto* box = new QLineEdit(parent);
     box->setObjectName(QLatin1String(name));
+    box->setMaxLength(std::numeric_limits<int>::max());
     PutText(box, designText);
     return box;
 }

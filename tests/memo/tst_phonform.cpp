@@ -635,6 +635,33 @@ class TstPhonForm : public QObject {
         QVERIFY(clipboard::GetText().contains(QStringLiteral("\r\nAcme\r\nSales\u3000\u306E\r\n")));
     }
 
+    // A paste longer than a line edit's default limit of 32,767 characters reaches the memo
+    // whole, in every single-line box.
+    void longPaste_data() {
+        QTest::addColumn<QString>("box");
+        for (const char* name : {"TxtTO", "TxtDay", "TxtTime", "TxtSec", "TxtName", "TxtTel"}) {
+            QTest::newRow(name) << QString::fromLatin1(name);
+        }
+    }
+    void longPaste() {
+        QFETCH(QString, box);
+        PhonForm& form = Shown();
+        auto* edit = form.findChild<QLineEdit*>(box);
+        QVERIFY(edit != nullptr);
+        QString text;
+        for (int i = 0; i < 5000; ++i) {
+            text += QStringLiteral("山田　Taro%1,").arg(i % 10);
+        }
+        QVERIFY(text.size() > 40000);
+        QGuiApplication::clipboard()->setText(text);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text().size(), text.size());
+        QTest::mouseClick(form.Command1, Qt::LeftButton);
+        QVERIFY(clipboard::GetText().contains(text));
+    }
+
     void cancel_data() {
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("closes");
