@@ -19,6 +19,7 @@ bash "$ROOT/scripts/deps.sh" test || exit 1
 failed=()
 tests_passed=0
 tests_failed=0
+tests_skipped=0
 
 section() {
     printf '\n==== %s ====\n' "$*"
@@ -42,16 +43,20 @@ check_format() {
 
 # run_ctest DIR: runs the tests of one build and adds its counts to the totals.
 run_ctest() {
-    local dir=$1 log status=0 line
+    local dir=$1 log status=0 line skipped
     log=$(mktemp)
     (cd "$dir" && ctest --output-on-failure) 2>&1 | tee "$log"
     status=${PIPESTATUS[0]}
     # "100% tests passed, 0 tests failed out of 27"
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+    # A test whose tool is missing on this machine is skipped; ctest lists it as "(Skipped)" and
+    # counts it among the passed ones.
+    skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log")
     rm -f "$log"
     if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
         tests_failed=$((tests_failed + BASH_REMATCH[1]))
-        tests_passed=$((tests_passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+        tests_passed=$((tests_passed + BASH_REMATCH[2] - BASH_REMATCH[1] - skipped))
+        tests_skipped=$((tests_skipped + skipped))
         if ((BASH_REMATCH[2] == 0)); then
             echo "no tests ran in $dir" >&2
             status=1
@@ -92,5 +97,5 @@ section "summary"
 if ((${#failed[@]} > 0)); then
     printf 'failed: %s\n' "${failed[@]}"
 fi
-echo "test: $tests_passed passed, $tests_failed failed"
+echo "test: $tests_passed passed, $tests_failed failed, $tests_skipped skipped"
 ((${#failed[@]} == 0))

@@ -93,7 +93,7 @@ desktop_require_tools() {
         command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
     done
     if ((${#missing[@]} > 0)); then
-        desktop_log "desktop: missing tools: ${missing[*]} (scripts/deps.sh installs them)"
+        desktop_log "desktop: missing tools: ${missing[*]} (scripts/deps.sh test installs them)"
         return 1
     fi
 }

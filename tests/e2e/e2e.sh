@@ -46,7 +46,12 @@ e2e_cleanup() {
 }
 
 e2e_setup() {
-    desktop_require_tools || exit 1
+    # Without the desktop's tools the test cannot run here: it is skipped (CTest counts status
+    # 77 as skipped), and desktop_require_tools has said which tools are missing.
+    desktop_require_tools || {
+        e2e_log "SKIP: the test desktop's tools are not installed"
+        exit 77
+    }
     [[ -x $E2E_PROGRAM ]] || {
         e2e_log "no program at $E2E_PROGRAM"
         exit 1
