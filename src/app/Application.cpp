@@ -3,9 +3,12 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSessionManager>
+#include <QTimer>
 
 #include "app/MainForm.h"
+#include "app/RunCommand.h"
 #include "platform/DesktopSignals.h"
 #include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
@@ -23,7 +26,7 @@ void ReportStoreFailure(const StoreFailure& failure) {
 }
 }  // namespace
 
-int Run(QApplication& application) {
+int Run(QApplication& application, platform::SingleInstance& instance, Command command) {
     // The program ends when the main window is unloaded, not when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::InstallFontSubstitutions();
@@ -33,15 +36,24 @@ int Run(QApplication& application) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.penmark.Penmark"));
     SetStoreFailureReporter(ReportStoreFailure);
 
-    // A second start in the same session brings the running copy forward and ends.
-    platform::SingleInstance instance(platform::SingleInstance::DefaultName());
-    if (!instance.Claim()) {
-        return 0;
-    }
-
     QPointer<MainForm> main = new MainForm();
+    // A later start on the same desktop brings this copy forward, or has it run its command
+    // once the handler that is running now has returned (a command may open a modal window).
+    instance.Serve();
+    const auto stopServing = qScopeGuard([&instance] { instance.StopServing(); });
     QObject::connect(&instance, &platform::SingleInstance::activationRequested, main,
                      [main] { main->BringToFront(); });
+    QObject::connect(
+        &instance, &platform::SingleInstance::commandRequested, main,
+        [main](const QByteArray& name) {
+            if (const std::optional<Command> asked = CommandFromName(name)) {
+                RunCommand(*main, *asked);
+            } else {
+                qWarning("Penmark: a later start asked for an unknown command: %s",
+                         name.constData());
+            }
+        },
+        Qt::QueuedConnection);
     QObject::connect(main, &platform::Form::unloaded, &application, &QCoreApplication::quit);
     // The desktop closing the program (log-off, shut-down, kill) unloads the main window, as
     // its close box does.
@@ -57,6 +69,9 @@ int Run(QApplication& application) {
 
     main->Load();
     main->show();
+    if (command != Command::None) {
+        QTimer::singleShot(0, main, [main, command] { RunCommand(*main, command); });
+    }
     const int status = QApplication::exec();
     delete main.data();
     return status;

@@ -1,12 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "app/CommandLine.h"
+
 class QApplication;
+
+namespace penmark::platform {
+class SingleInstance;
+}
 
 namespace penmark::app {
 
-// Starts the program on an application object: loads the main window, shows it with its palette,
-// and runs the event loop until the main window is unloaded or the program is ended.
-int Run(QApplication& application);
+// Starts the program on an application object, as the one copy that holds instance's claim:
+// loads the main window, shows it with its palette, runs command (if any) once it stands, and
+// runs the event loop until the main window is unloaded or the program is ended. Later copies
+// bring it to the front or have it run their commands.
+int Run(QApplication& application, platform::SingleInstance& instance, Command command);
 
 }  // namespace penmark::app

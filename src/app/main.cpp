@@ -1,9 +1,67 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QApplication>
+#include <QStringList>
+
+#include <cstdio>
 
 #include "app/Application.h"
+#include "app/CommandLine.h"
+#include "platform/SingleInstance.h"
+
+namespace {
+void Print(std::FILE* stream, const QString& text) {
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+}  // namespace
 
 int main(int argc, char* argv[]) {
+    using penmark::app::CommandLine;
+    using penmark::platform::SingleInstance;
+
+    // Everything up to the single-instance claim runs without the window system, so --help,
+    // --version and a command for the running copy work (and fail) without a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    const CommandLine line = penmark::app::ParseCommandLine(arguments);
+    switch (line.action) {
+        case CommandLine::Action::Help:
+        case CommandLine::Action::Version:
+            Print(stdout, line.text);
+            return 0;
+        case CommandLine::Action::Usage:
+            Print(stderr, line.text);
+            return penmark::app::kExitUsage;
+        case CommandLine::Action::Start:
+            break;
+    }
+    const QString missing = penmark::app::MissingDisplay(qEnvironmentVariable("DISPLAY"),
+                                                         qEnvironmentVariable("WAYLAND_DISPLAY"),
+                                                         qEnvironmentVariable("QT_QPA_PLATFORM"));
+    if (!missing.isEmpty()) {
+        Print(stderr, QStringLiteral("penmark: %1\n").arg(missing));
+        return penmark::app::kExitFailure;
+    }
+
+    // A second start on the same desktop hands its command (or a plain "come to the front")
+    // to the running copy and ends.
+    SingleInstance instance(SingleInstance::DefaultName());
+    const QByteArray request =
+        line.command == penmark::app::Command::None
+            ? SingleInstance::ActivateRequest()
+            : SingleInstance::CommandRequest(penmark::app::CommandName(line.command));
+    switch (instance.TryClaim(request)) {
+        case SingleInstance::Claim::Forwarded:
+            return 0;
+        case SingleInstance::Claim::Failed:
+            Print(stderr, QStringLiteral("penmark: %1\n").arg(instance.ErrorString()));
+            return penmark::app::kExitFailure;
+        case SingleInstance::Claim::Claimed:
+            break;
+    }
+
     QApplication application(argc, argv);
-    return penmark::app::Run(application);
+    return penmark::app::Run(application, instance, line.command);
 }

@@ -1,33 +1,153 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/SingleInstance.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QLockFile>
+#include <QFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
 #include <QtGlobal>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
 #include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace penmark::platform {
 
 namespace {
-constexpr int kAnswerTimeoutMs = 2000;
-const QByteArray kActivate = QByteArrayLiteral("activate\n");
-}  // namespace
+// How long a later copy waits for the running copy to take its request, and for a copy that
+// is just starting to begin listening.
+constexpr int kAnswerTimeoutMs = 5000;
+constexpr int kRetryMs = 25;
+constexpr qsizetype kMaxLine = 256;
+const QByteArray kTaken = QByteArrayLiteral("ok\n");
+const QByteArray kCommandPrefix = QByteArrayLiteral("command ");
 
-SingleInstance::SingleInstance(QString name, QObject* parent)
-    : QObject(parent),
-      name_(std::move(name)),
-      folder_(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation)) {
-    if (folder_.isEmpty()) {
-        folder_ = QDir::tempPath();
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+void CloseFd(int& fd) {
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
     }
 }
 
-SingleInstance::~SingleInstance() = default;
+QString ModeText(mode_t mode) {
+    return QStringLiteral("0%1").arg(mode & 07777, 3, 8, QLatin1Char('0'));
+}
+
+bool FillAddress(const QString& path, sockaddr_un& address) {
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (encoded.size() >= static_cast<qsizetype>(sizeof address.sun_path)) {
+        return false;
+    }
+    std::memcpy(address.sun_path, encoded.constData(), static_cast<size_t>(encoded.size()));
+    return true;
+}
+
+// Waits until fd is ready for events or the deadline passes; false on time-out.
+bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
+    for (;;) {
+        pollfd entry{fd, events, 0};
+        const int left = static_cast<int>(qMax<qint64>(0, deadline.remainingTime()));
+        const int ready = ::poll(&entry, 1, left);
+        if (ready > 0) {
+            return true;
+        }
+        if (ready == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+// One later copy talking to the running copy: it sends one line and gets "ok" back.
+class Peer : public QObject {
+  public:
+    Peer(int fd, QObject* parent, std::function<void(const QByteArray&)> onLine)
+        : QObject(parent),
+          fd_(fd),
+          onLine_(std::move(onLine)),
+          notifier_(fd, QSocketNotifier::Read, this) {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
+        // A peer that connects and then says nothing is dropped.
+        QTimer::singleShot(kAnswerTimeoutMs, this, [this] { deleteLater(); });
+    }
+    ~Peer() override { ::close(fd_); }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+  private:
+    void Read() {
+        char chunk[kMaxLine];
+        const ssize_t got = ::recv(fd_, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+            return;
+        }
+        if (got <= 0) {
+            Finish();
+            return;
+        }
+        buffer_.append(chunk, static_cast<qsizetype>(got));
+        const qsizetype end = buffer_.indexOf('\n');
+        if (end >= 0) {
+            const QByteArray line = buffer_.left(end);
+            ::send(fd_, kTaken.constData(), static_cast<size_t>(kTaken.size()),
+                   MSG_NOSIGNAL | MSG_DONTWAIT);
+            Finish();
+            onLine_(line);
+        } else if (buffer_.size() > kMaxLine) {
+            Finish();
+        }
+    }
+    void Finish() {
+        notifier_.setEnabled(false);
+        deleteLater();
+    }
+
+    int fd_;
+    std::function<void(const QByteArray&)> onLine_;
+    QSocketNotifier notifier_;
+    QByteArray buffer_;
+};
+}  // namespace
+
+QByteArray SingleInstance::ActivateRequest() {
+    return QByteArrayLiteral("activate");
+}
+
+QByteArray SingleInstance::CommandRequest(const QByteArray& command) {
+    return kCommandPrefix + command;
+}
+
+SingleInstance::SingleInstance(QString name, QObject* parent)
+    : QObject(parent), name_(std::move(name)) {}
+
+SingleInstance::~SingleInstance() {
+    StopServing();
+    if (listenFd_ >= 0) {
+        // Still holding the lock, the socket is ours to remove; the next copy would replace
+        // it anyway.
+        ::unlink(QFile::encodeName(SocketPath()).constData());
+        CloseFd(listenFd_);
+    }
+    CloseFd(lockFd_);
+    CloseFd(folderFd_);
+}
 
 QString SingleInstance::DefaultName() {
     // A user may have several desktops at once (a second X display, a nested Wayland session);
@@ -40,66 +160,266 @@ QString SingleInstance::DefaultName() {
     return QStringLiteral("penmark-") + (display.isEmpty() ? QStringLiteral("nodisplay") : display);
 }
 
-QString SingleInstance::SocketPath() const {
-    return folder_ + QLatin1Char('/') + name_ + QStringLiteral(".socket");
+QString SingleInstance::ErrorString() const {
+    return error_;
 }
 
-bool SingleInstance::Claim() {
-    QDir().mkpath(folder_);
-    lock_ =
-        std::make_unique<QLockFile>(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
-    // Never stale by age: only a lock whose process is gone is taken over.
-    lock_->setStaleLockTime(0);
-    if (!lock_->tryLock(0)) {
-        if (lock_->error() == QLockFile::LockFailedError) {
-            AskRunningCopy();
-            lock_.reset();
+QString SingleInstance::Folder() const {
+    return folder_;
+}
+
+QString SingleInstance::SocketPath() const {
+    return folder_.isEmpty() ? QString()
+                             : folder_ + QLatin1Char('/') + name_ + QStringLiteral(".socket");
+}
+
+bool SingleInstance::OpenFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool own = runtime.isEmpty();
+    if (own) {
+        // No runtime folder from the session: one of our own in the temporary folder, made
+        // for this user alone.
+        folder_ = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/penmark-runtime-") +
+                  QString::number(::geteuid());
+        if (::mkdir(QFile::encodeName(folder_).constData(), 0700) != 0 && errno != EEXIST) {
+            error_ =
+                QStringLiteral("cannot create the folder %1: %2").arg(folder_, ErrnoText(errno));
             return false;
         }
-        // The runtime folder cannot hold a lock (not writable, say): run without the guard
-        // rather than not at all.
-        qWarning("Penmark: cannot create %s; not checking for another running copy",
-                 qPrintable(lock_->fileName()));
-        lock_.reset();
-        return true;
-    }
-    // Holding the lock, any socket file is left over from a copy that ended without removing it.
-    QLocalServer::removeServer(SocketPath());
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(SocketPath())) {
-        qWarning("Penmark: cannot listen on %s: %s", qPrintable(SocketPath()),
-                 qPrintable(server_->errorString()));
-        return true;
-    }
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* peer = server_->nextPendingConnection()) {
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
-                // The only message there is; anything else is ignored.
-                if (peer->canReadLine() && peer->readLine(64) == kActivate) {
-                    Q_EMIT activationRequested();
-                }
-                peer->disconnectFromServer();
-            });
+    } else {
+        folder_ = QDir::cleanPath(runtime);
+        if (!QDir::isAbsolutePath(runtime)) {
+            error_ = QStringLiteral("XDG_RUNTIME_DIR is not an absolute path: %1").arg(runtime);
+            return false;
         }
-    });
+    }
+    // A folder of our own must not be a link someone else put there; the session's folder
+    // may be one.
+    folderFd_ = ::open(QFile::encodeName(folder_).constData(),
+                       O_RDONLY | O_DIRECTORY | O_CLOEXEC | (own ? O_NOFOLLOW : 0));
+    if (folderFd_ < 0) {
+        error_ = QStringLiteral("cannot open the folder %1: %2").arg(folder_, ErrnoText(errno));
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(folderFd_, &info) != 0) {
+        error_ = QStringLiteral("cannot examine the folder %1: %2").arg(folder_, ErrnoText(errno));
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        error_ =
+            QStringLiteral("the folder %1 belongs to another user (uid %2); it must be your own")
+                .arg(folder_)
+                .arg(info.st_uid);
+        return false;
+    }
+    if ((info.st_mode & 077) != 0) {
+        error_ = QStringLiteral("the folder %1 is open to other users (mode %2); it must be 0700")
+                     .arg(folder_, ModeText(info.st_mode));
+        return false;
+    }
     return true;
 }
 
-bool SingleInstance::AskRunningCopy() const {
-    QLocalSocket socket;
-    socket.connectToServer(SocketPath());
-    if (!socket.waitForConnected(kAnswerTimeoutMs)) {
+SingleInstance::Claim SingleInstance::TryClaim(const QByteArray& request) {
+    if (lockFd_ >= 0) {
+        return Claim::Claimed;
+    }
+    if (folderFd_ < 0 && !OpenFolder()) {
+        CloseFd(folderFd_);
+        return Claim::Failed;
+    }
+    const QString lockName = name_ + QStringLiteral(".lock");
+    const QDeadlineTimer deadline(kAnswerTimeoutMs);
+    for (;;) {
+        // A copy that answers is the running one, whatever became of its lock file.
+        switch (AskRunningCopy(request)) {
+            case Ask::Taken:
+                return Claim::Forwarded;
+            case Ask::Failed:
+                return Claim::Failed;
+            case Ask::NoListener:
+                break;
+        }
+        const int fd = ::openat(folderFd_, QFile::encodeName(lockName).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, 0600);
+        if (fd < 0) {
+            error_ = QStringLiteral("cannot create the lock file %1/%2: %3")
+                         .arg(folder_, lockName, ErrnoText(errno));
+            return Claim::Failed;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            lockFd_ = fd;
+            // Who holds it, for the messages of later copies; the lock itself is the flock,
+            // so a write that fails (a full disk) changes nothing.
+            const QByteArray pid = QByteArray::number(::getpid()) + '\n';
+            if (::ftruncate(fd, 0) == 0) {
+                [[maybe_unused]] const ssize_t written =
+                    ::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0);
+            }
+            if (!Listen()) {
+                CloseFd(lockFd_);
+                return Claim::Failed;
+            }
+            return Claim::Claimed;
+        }
+        const int lockError = errno;
+        ::close(fd);
+        if (lockError != EWOULDBLOCK && lockError != EINTR) {
+            error_ = QStringLiteral("cannot lock %1/%2: %3")
+                         .arg(folder_, lockName, ErrnoText(lockError));
+            return Claim::Failed;
+        }
+        // Held by a copy that is starting and not listening yet, or that is ending.
+        if (deadline.hasExpired()) {
+            error_ = QStringLiteral("Penmark is running%1 but does not answer on %2")
+                         .arg(RunningCopy(), SocketPath());
+            return Claim::Failed;
+        }
+        QThread::msleep(kRetryMs);
+    }
+}
+
+QString SingleInstance::RunningCopy() const {
+    QFile lock(folder_ + QLatin1Char('/') + name_ + QStringLiteral(".lock"));
+    if (!lock.open(QIODevice::ReadOnly)) {
+        return QString();
+    }
+    bool number = false;
+    const qint64 pid = lock.readLine(32).trimmed().toLongLong(&number);
+    return number && pid > 0 ? QStringLiteral(" (process %1)").arg(pid) : QString();
+}
+
+SingleInstance::Ask SingleInstance::AskRunningCopy(const QByteArray& request) {
+    sockaddr_un address{};
+    if (!FillAddress(SocketPath(), address)) {
+        error_ = QStringLiteral("the socket path %1 is too long").arg(SocketPath());
+        return Ask::Failed;
+    }
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        error_ = QStringLiteral("cannot open a local socket: %1").arg(ErrnoText(errno));
+        return Ask::Failed;
+    }
+    const auto fail = [&](const QString& why) {
+        ::close(fd);
+        error_ = QStringLiteral("Penmark is running%1 but %2").arg(RunningCopy(), why);
+        return Ask::Failed;
+    };
+    const QDeadlineTimer deadline(kAnswerTimeoutMs);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        if (errno != EINPROGRESS && errno != EAGAIN) {
+            // No socket, or one that nobody listens on: left over from a copy that ended.
+            ::close(fd);
+            return Ask::NoListener;
+        }
+        // The running copy's queue of new connections is full.
+        int result = 0;
+        socklen_t length = sizeof result;
+        if (!WaitFor(fd, POLLOUT, deadline) ||
+            ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &result, &length) != 0 || result != 0) {
+            return fail(QStringLiteral("does not take connections on %1").arg(SocketPath()));
+        }
+    }
+    const QByteArray line = request + '\n';
+    if (::send(fd, line.constData(), static_cast<size_t>(line.size()), MSG_NOSIGNAL) !=
+        line.size()) {
+        return fail(QStringLiteral("closed %1: %2").arg(SocketPath(), ErrnoText(errno)));
+    }
+    QByteArray answer;
+    while (!answer.endsWith('\n') && answer.size() < kMaxLine) {
+        if (!WaitFor(fd, POLLIN, deadline)) {
+            return fail(QStringLiteral("did not answer on %1 within %2 s")
+                            .arg(SocketPath())
+                            .arg(kAnswerTimeoutMs / 1000));
+        }
+        char chunk[64];
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        answer.append(chunk, static_cast<qsizetype>(got));
+    }
+    if (answer != kTaken) {
+        return fail(QStringLiteral("did not take the request on %1 (a copy of another version? "
+                                   "Quit it and start Penmark again)")
+                        .arg(SocketPath()));
+    }
+    ::close(fd);
+    return Ask::Taken;
+}
+
+bool SingleInstance::Listen() {
+    sockaddr_un address{};
+    if (!FillAddress(SocketPath(), address)) {
+        error_ = QStringLiteral("the socket path %1 is too long").arg(SocketPath());
         return false;
     }
-    socket.write(kActivate);
-    const bool sent = socket.waitForBytesWritten(kAnswerTimeoutMs);
-    socket.disconnectFromServer();
-    if (socket.state() != QLocalSocket::UnconnectedState) {
-        socket.waitForDisconnected(kAnswerTimeoutMs);
+    // Holding the lock, any socket file is left over from a copy that ended without removing
+    // it.
+    const QByteArray socketName = QFile::encodeName(name_ + QStringLiteral(".socket"));
+    if (::unlinkat(folderFd_, socketName.constData(), 0) != 0 && errno != ENOENT) {
+        error_ = QStringLiteral("cannot remove the old socket %1: %2")
+                     .arg(SocketPath(), ErrnoText(errno));
+        return false;
     }
-    return sent;
+    listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listenFd_ < 0) {
+        error_ = QStringLiteral("cannot open a local socket: %1").arg(ErrnoText(errno));
+        return false;
+    }
+    if (::bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(listenFd_, SOMAXCONN) != 0) {
+        error_ = QStringLiteral("cannot listen on %1: %2").arg(SocketPath(), ErrnoText(errno));
+        CloseFd(listenFd_);
+        return false;
+    }
+    return true;
+}
+
+void SingleInstance::Serve() {
+    if (listenFd_ < 0 || notifier_ != nullptr) {
+        return;
+    }
+    notifier_ = new QSocketNotifier(listenFd_, QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, [this] { AcceptPending(); });
+    // Copies that connected before the event loop ran are waiting already.
+    QTimer::singleShot(0, this, [this] { AcceptPending(); });
+}
+
+void SingleInstance::StopServing() {
+    // The notifier and every peer still talking are children.
+    qDeleteAll(children());
+    notifier_ = nullptr;
+}
+
+void SingleInstance::AcceptPending() {
+    for (;;) {
+        const int peer = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (peer < 0) {
+            return;  // none left (EAGAIN), or one that gave up meanwhile
+        }
+        // The folder is closed to others already; a peer of another user is not listened to.
+        ucred credentials{};
+        socklen_t length = sizeof credentials;
+        if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 ||
+            credentials.uid != ::geteuid()) {
+            ::close(peer);
+            continue;
+        }
+        new Peer(peer, this, [this](const QByteArray& line) { Dispatch(line); });
+    }
+}
+
+void SingleInstance::Dispatch(const QByteArray& line) {
+    if (line == ActivateRequest()) {
+        Q_EMIT activationRequested();
+    } else if (line.startsWith(kCommandPrefix)) {
+        Q_EMIT commandRequested(line.mid(kCommandPrefix.size()));
+    }
 }
 
 }  // namespace penmark::platform

@@ -1,49 +1,83 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
-#include <memory>
+class QSocketNotifier;
 
-class QLocalServer;
-class QLockFile;
-
-// One copy of the program per desktop session. The first copy holds a lock file and listens on a
-// local socket, both in the user's runtime folder; a later copy finds the lock held, asks the
-// running copy through the socket to come to the front, and ends. A lock or socket left behind
-// by a copy that crashed or was killed does not count: the lock names a process that is gone.
+// One copy of the program per user and desktop. The first copy holds an advisory lock (flock)
+// on a file in a folder of the user's own, closed to everyone else, and listens on a local
+// socket next to it; a later copy finds the socket answering (or the lock held), hands its
+// request to the running copy and ends. The kernel releases the lock when its holder ends in
+// any way, so neither a copy that was killed nor whatever a lock file contains can block a
+// start, and a socket file without a listener is only a name.
 namespace penmark::platform {
 
 class SingleInstance : public QObject {
     Q_OBJECT
 
   public:
+    enum class Claim {
+        Claimed,    // this is the only copy; call Serve() once the event loop can run
+        Forwarded,  // another copy runs and has taken the request
+        Failed,     // the guard could not be set up or the running copy did not answer
+    };
+
+    // The request a plain start sends: bring the running copy to the front.
+    static QByteArray ActivateRequest();
+    // The request that asks the running copy to run command (commandRequested there).
+    static QByteArray CommandRequest(const QByteArray& command);
+
     // name: what the lock file and the socket are called; DefaultName() is one per user and
     // display.
     explicit SingleInstance(QString name, QObject* parent = nullptr);
     ~SingleInstance() override;
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
 
     static QString DefaultName();
 
-    // True when this is the only copy; it then listens for later copies. False when another copy
-    // runs; it has been asked to come to the front.
-    bool Claim();
+    // Takes the claim, or hands request (one line of text without a line end) to the copy
+    // that holds it. Needs no application object. On Failed, ErrorString() says why in one
+    // sentence that names the folder or the file.
+    Claim TryClaim(const QByteArray& request = ActivateRequest());
+    QString ErrorString() const;
 
-    // The socket the running copy listens on (a full path).
+    // Starts answering later copies on the event loop; only after Claimed.
+    void Serve();
+    // Stops answering, before the application object goes; the claim is kept until the end.
+    void StopServing();
+
+    // The folder of the lock and the socket: XDG_RUNTIME_DIR, or when that is not set a
+    // folder of the user's own in the temporary folder. Empty until TryClaim() has run.
+    QString Folder() const;
+    // The socket the running copy listens on (a full path). Empty until TryClaim() has run.
     QString SocketPath() const;
 
   Q_SIGNALS:
-    // A later copy was started and asks this one to show itself.
+    // A later copy was started without a command and asks this one to show itself.
     void activationRequested();
+    // A later copy was started with a command for this one to run.
+    void commandRequested(const QByteArray& command);
 
   private:
-    bool AskRunningCopy() const;
+    enum class Ask { Taken, NoListener, Failed };
+    bool OpenFolder();
+    Ask AskRunningCopy(const QByteArray& request);
+    bool Listen();
+    void AcceptPending();
+    void Dispatch(const QByteArray& line);
+    QString RunningCopy() const;
 
     QString name_;
     QString folder_;
-    std::unique_ptr<QLockFile> lock_;
-    QLocalServer* server_ = nullptr;
+    QString error_;
+    int folderFd_ = -1;
+    int lockFd_ = -1;
+    int listenFd_ = -1;
+    QSocketNotifier* notifier_ = nullptr;
 };
 
 }  // namespace penmark::platform

@@ -1,0 +1,269 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <QtTest>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <optional>
+
+#include "app/CommandLine.h"
+
+using penmark::app::Command;
+using penmark::app::CommandFromName;
+using penmark::app::CommandLine;
+using penmark::app::CommandName;
+using penmark::app::ParseCommandLine;
+using Action = CommandLine::Action;
+
+Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(Action)
+
+namespace {
+struct Outcome {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs the built program with arguments and an environment of its own: a private runtime
+// and settings folder, and no display unless one is given.
+Outcome RunProgram(const QStringList& arguments, const QStringList& environment,
+                   const QString& runtime) {
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), qEnvironmentVariable("PATH"));
+    env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), runtime + QStringLiteral("/config"));
+    for (const QString& pair : environment) {
+        const qsizetype equals = pair.indexOf(u'=');
+        env.insert(pair.left(equals), pair.mid(equals + 1));
+    }
+    // The sanitizer build's leak check knows libdbus's own leak.
+    if (qEnvironmentVariableIsSet("LSAN_OPTIONS")) {
+        env.insert(QStringLiteral("LSAN_OPTIONS"), qEnvironmentVariable("LSAN_OPTIONS"));
+    }
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(PENMARK_PROGRAM), arguments);
+    Outcome outcome;
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        return outcome;
+    }
+    outcome.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    outcome.out = process.readAllStandardOutput();
+    outcome.err = process.readAllStandardError();
+    return outcome;
+}
+
+const QStringList kNoDisplay{};
+}  // namespace
+
+class TstCommandLine : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir runtime_;
+
+  private Q_SLOTS:
+    void initTestCase() { QVERIFY(runtime_.isValid()); }
+
+    // The parser alone.
+    void parse_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<QString>("text");
+        const auto row = [](const char* tag, const QStringList& arguments, Action action,
+                            Command command, const QString& text) {
+            QTest::newRow(tag) << (QStringList{QStringLiteral("penmark")} + arguments) << action
+                               << command << text;
+        };
+        row("nothing", {}, Action::Start, Command::None, QString());
+        row("signature 1", {QStringLiteral("--signature"), QStringLiteral("1")}, Action::Start,
+            Command::Signature1, QString());
+        row("signature=2", {QStringLiteral("--signature=2")}, Action::Start, Command::Signature2,
+            QString());
+        row("signature 3", {QStringLiteral("--signature"), QStringLiteral("3")}, Action::Start,
+            Command::Signature3, QString());
+        row("quote", {QStringLiteral("--quote")}, Action::Start, Command::Quote, QString());
+        row("quote-with", {QStringLiteral("--quote-with")}, Action::Start, Command::QuoteWith,
+            QString());
+        row("memo", {QStringLiteral("--memo")}, Action::Start, Command::Memo, QString());
+        row("configure", {QStringLiteral("--configure")}, Action::Start, Command::Configure,
+            QString());
+        row("about", {QStringLiteral("--about")}, Action::Start, Command::About, QString());
+        row("help", {QStringLiteral("--help")}, Action::Help, Command::None,
+            QStringLiteral("Usage: penmark"));
+        row("-h", {QStringLiteral("-h")}, Action::Help, Command::None,
+            QStringLiteral("--signature <N>"));
+        row("help wins over a command", {QStringLiteral("--quote"), QStringLiteral("--help")},
+            Action::Help, Command::None, QStringLiteral("--quote-with"));
+        row("version", {QStringLiteral("--version")}, Action::Version, Command::None,
+            QStringLiteral("Penmark ") + penmark::app::VersionText() + u'\n');
+        row("-v", {QStringLiteral("-v")}, Action::Version, Command::None,
+            QStringLiteral("Penmark "));
+        row("signature 0", {QStringLiteral("--signature"), QStringLiteral("0")}, Action::Usage,
+            Command::None, QStringLiteral("not '0'"));
+        row("signature 4", {QStringLiteral("--signature=4")}, Action::Usage, Command::None,
+            QStringLiteral("not '4'"));
+        row("signature 01", {QStringLiteral("--signature=01")}, Action::Usage, Command::None,
+            QStringLiteral("not '01'"));
+        row("signature full-width 1", {QStringLiteral("--signature=\uFF11")}, Action::Usage,
+            Command::None, QStringLiteral("1, 2 or 3"));
+        row("signature empty", {QStringLiteral("--signature=")}, Action::Usage, Command::None,
+            QStringLiteral("1, 2 or 3"));
+        row("signature without N", {QStringLiteral("--signature")}, Action::Usage, Command::None,
+            QStringLiteral("--signature"));
+        row("unknown option", {QStringLiteral("--bogus")}, Action::Usage, Command::None,
+            QStringLiteral("bogus"));
+        row("stray argument", {QStringLiteral("file.txt")}, Action::Usage, Command::None,
+            QStringLiteral("'file.txt'"));
+        row("two commands", {QStringLiteral("--quote"), QStringLiteral("--memo")}, Action::Usage,
+            Command::None, QStringLiteral("one command at a time"));
+        row("two signatures", {QStringLiteral("--signature=1"), QStringLiteral("--signature=2")},
+            Action::Usage, Command::None, QStringLiteral("one command at a time"));
+        row("a command twice", {QStringLiteral("--about"), QStringLiteral("--about")},
+            Action::Usage, Command::None, QStringLiteral("one command at a time"));
+    }
+    void parse() {
+        QFETCH(QStringList, arguments);
+        QFETCH(Action, action);
+        QFETCH(Command, command);
+        QFETCH(QString, text);
+        const CommandLine line = ParseCommandLine(arguments);
+        QCOMPARE(line.action, action);
+        QCOMPARE(line.command, command);
+        if (action == Action::Start) {
+            QVERIFY(line.text.isEmpty());
+        } else {
+            QVERIFY2(line.text.contains(text), qPrintable(line.text));
+            QVERIFY(line.text.endsWith(u'\n'));
+        }
+        if (action == Action::Usage) {
+            QVERIFY2(line.text.contains(QStringLiteral("Usage: penmark")), qPrintable(line.text));
+        }
+    }
+
+    void commandNamesGoAndComeBack() {
+        for (const Command command :
+             {Command::Signature1, Command::Signature2, Command::Signature3, Command::Quote,
+              Command::QuoteWith, Command::Memo, Command::Configure, Command::About}) {
+            const QByteArray name = CommandName(command);
+            QVERIFY(!name.isEmpty());
+            QCOMPARE(CommandFromName(name), std::optional<Command>(command));
+        }
+        QCOMPARE(CommandFromName(QByteArrayLiteral("signature 4")), std::nullopt);
+        QCOMPARE(CommandFromName(QByteArrayLiteral("exit")), std::nullopt);
+        QCOMPARE(CommandFromName(QByteArray()), std::nullopt);
+    }
+
+    void missingDisplay_data() {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("nothing") << QString() << QString() << QString() << true;
+        QTest::newRow("X") << QStringLiteral(":0") << QString() << QString() << false;
+        QTest::newRow("Wayland") << QString() << QStringLiteral("wayland-0") << QString() << false;
+        QTest::newRow("offscreen")
+            << QString() << QString() << QStringLiteral("offscreen") << false;
+    }
+    void missingDisplay() {
+        QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(QString, platform);
+        QFETCH(bool, missing);
+        const QString message = penmark::app::MissingDisplay(display, wayland, platform);
+        QCOMPARE(!message.isEmpty(), missing);
+        if (missing) {
+            QVERIFY(message.contains(QStringLiteral("DISPLAY")));
+            QVERIFY(message.contains(QStringLiteral("WAYLAND_DISPLAY")));
+            QVERIFY(!message.contains(u'\n'));
+        }
+    }
+
+    // The built program, run as a shell or a desktop shortcut runs it. None of these rows
+    // has a display: nothing here may need one.
+    void program_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");  // a part of stdout; empty: stdout stays empty
+        QTest::addColumn<QString>("err");  // a part of stderr; empty: stderr stays empty
+        const QString usage = QStringLiteral("Usage: penmark");
+        const QString version = QStringLiteral("Penmark ") + penmark::app::VersionText() + u'\n';
+        const QString noDisplay = QStringLiteral(
+            "penmark: no display to start on: neither DISPLAY nor WAYLAND_DISPLAY is set");
+        const QStringList emptyDisplay{QStringLiteral("DISPLAY="),
+                                       QStringLiteral("WAYLAND_DISPLAY=")};
+        QTest::newRow("--help") << QStringList{QStringLiteral("--help")} << kNoDisplay << 0
+                                << QStringLiteral("--signature <N>") << QString();
+        QTest::newRow("-h") << QStringList{QStringLiteral("-h")} << kNoDisplay << 0
+                            << QStringLiteral("--quote-with") << QString();
+        QTest::newRow("--version")
+            << QStringList{QStringLiteral("--version")} << kNoDisplay << 0 << version << QString();
+        QTest::newRow("--version, empty display variables")
+            << QStringList{QStringLiteral("--version")} << emptyDisplay << 0 << version
+            << QString();
+        QTest::newRow("no argument") << QStringList{} << kNoDisplay << 1 << QString() << noDisplay;
+        QTest::newRow("empty display variables")
+            << QStringList{} << emptyDisplay << 1 << QString() << noDisplay;
+        QTest::newRow("a command")
+            << QStringList{QStringLiteral("--quote")} << kNoDisplay << 1 << QString() << noDisplay;
+        QTest::newRow("bad signature")
+            << QStringList{QStringLiteral("--signature"), QStringLiteral("9")} << kNoDisplay << 2
+            << QString() << usage;
+        QTest::newRow("unknown option")
+            << QStringList{QStringLiteral("--frobnicate")} << kNoDisplay << 2 << QString() << usage;
+        QTest::newRow("stray argument")
+            << QStringList{QStringLiteral("memo")} << kNoDisplay << 2 << QString() << usage;
+        QTest::newRow("two commands")
+            << QStringList{QStringLiteral("--about"), QStringLiteral("--configure")} << kNoDisplay
+            << 2 << QString() << usage;
+        QTest::newRow("missing value")
+            << QStringList{QStringLiteral("--signature")} << kNoDisplay << 2 << QString() << usage;
+        // A bad command line is reported before anything else is looked at.
+        QTest::newRow("bad argument with a display")
+            << QStringList{QStringLiteral("--bogus")}
+            << QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen")} << 2 << QString() << usage;
+        // The guard cannot be set up: one line, status 1, no copy runs.
+        QTest::newRow("runtime folder open to others")
+            << QStringList{QStringLiteral("--quote")}
+            << QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                           QStringLiteral("XDG_RUNTIME_DIR=") + QDir::tempPath()}
+            << 1 << QString() << QStringLiteral("penmark: the folder ");
+        QTest::newRow("runtime folder missing")
+            << QStringList{}
+            << QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen"),
+                           QStringLiteral("XDG_RUNTIME_DIR=/nonexistent/run")}
+            << 1 << QString() << QStringLiteral("penmark: cannot open the folder /nonexistent/run");
+    }
+    void program() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QStringList, environment);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Outcome outcome = RunProgram(arguments, environment, runtime_.path());
+        QCOMPARE(outcome.status, status);
+        if (out.isEmpty()) {
+            QCOMPARE(outcome.out, QByteArray());
+        } else {
+            QVERIFY2(outcome.out.contains(out.toUtf8()), outcome.out.constData());
+        }
+        if (err.isEmpty()) {
+            QCOMPARE(outcome.err, QByteArray());
+        } else {
+            QVERIFY2(outcome.err.contains(err.toUtf8()), outcome.err.constData());
+        }
+        // A failure to start says so in one line; a bad command line adds the usage.
+        if (status == 1) {
+            QCOMPARE(outcome.err.count('\n'), 1);
+            QVERIFY(outcome.err.endsWith('\n'));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCommandLine)
+#include "tst_commandline.moc"
