@@ -17,7 +17,7 @@ set -euo pipefail
 # Building Penmark and running it.
 RUN_PACKAGES=(
     g++ cmake ninja-build pkg-config
-    qt6-base-dev qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
     # fonts the windows ask for: Japanese gothic faces and a Century-like serif
     fonts-noto-cjk fonts-dejavu-core fonts-urw-base35
 )

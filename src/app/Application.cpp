@@ -34,6 +34,9 @@ int Run(QApplication& application, platform::SingleInstance& instance, Command c
     // Ties the windows to the installed desktop entry (its icon and name in docks and task
     // switchers; the application id on Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral("org.penmark.Penmark"));
+    // The name notifier panels show for the tray item, and the class of every window on X11
+    // (the desktop entry's StartupWMClass).
+    QCoreApplication::setApplicationName(QStringLiteral("Penmark"));
     SetStoreFailureReporter(ReportStoreFailure);
 
     QPointer<MainForm> main = new MainForm();

@@ -126,6 +126,7 @@ void MainForm::Form_Load() {
     static_assert(sizeof kTrayTip <= sizeof TrayIcon.szTip, "the tooltip must fit with its NUL");
     std::memcpy(TrayIcon.szTip, kTrayTip, sizeof kTrayTip);
     platform::Shell_NotifyIconA(platform::NIM_ADD, &TrayIcon);
+    platform::SetNotifyIconMenu(TrayIcon.hWnd, TrayIcon.uID, menuFile);
 
     setVisible(false);
     menuFile->menuAction()->setVisible(false);

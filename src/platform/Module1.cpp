@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
@@ -11,15 +12,21 @@
 #include <cstring>
 
 #include "platform/Handles.h"
+#include "platform/TrayHosts.h"
 
 namespace penmark::platform {
 
 namespace {
 
 struct Tray {
-    QPointer<QSystemTrayIcon> icon;  // owned by the application object
+    QPointer<QSystemTrayIcon> icon;  // owned by the application object; null while waiting
+    std::uint32_t window = 0;
     std::uint32_t callbackMessage = 0;
     bool deliver = false;
+    QString tip;
+    std::uint32_t iconHandle = 0;
+    QPointer<QMenu> panelMenu;  // drawn by a notifier panel, see SetNotifyIconMenu
+    bool notifierItem = false;
 };
 
 QHash<quint64, Tray>& Trays() {
@@ -86,15 +93,80 @@ void PostMouseMessage(std::uint32_t window, std::uint32_t message) {
 
 void Apply(Tray& tray, const NOTIFYICONDATA& data) {
     if ((data.uFlags & NIF_TIP) != 0) {
-        tray.icon->setToolTip(TipText(data));
+        tray.tip = TipText(data);
+        if (!tray.icon.isNull()) {
+            tray.icon->setToolTip(tray.tip);
+        }
     }
     if ((data.uFlags & NIF_ICON) != 0) {
-        tray.icon->setIcon(IconFromHandle(data.hIcon));
+        tray.iconHandle = data.hIcon;
+        if (!tray.icon.isNull()) {
+            tray.icon->setIcon(IconFromHandle(tray.iconHandle));
+        }
     }
     if ((data.uFlags & NIF_MESSAGE) != 0) {
         tray.callbackMessage = data.uCallbackMessage;
         tray.deliver = data.uCallbackMessage == WM_MOUSEMOVE;
     }
+}
+
+// A notifier panel draws the icon's menu itself from the exported menu; an XEmbed tray sends
+// the presses, and the window pops its menu up (WM_RBUTTONDOWN). Exporting the menu to an XEmbed
+// icon as well would open it twice.
+void ApplyMenu(Tray& tray) {
+    if (!tray.icon.isNull() && tray.notifierItem) {
+        tray.icon->setContextMenu(tray.panelMenu.data());
+    }
+}
+
+void MakeIcon(quint64 key, const TrayHostState& hosts) {
+    const auto found = Trays().find(key);
+    if (found == Trays().end() || !found->icon.isNull()) {
+        return;
+    }
+    Tray& tray = *found;
+    tray.notifierItem = IconsAreNotifierItems(hosts.notifierHost);
+    tray.icon = new QSystemTrayIcon(QCoreApplication::instance());
+    tray.icon->setObjectName(QStringLiteral("TrayIcon"));
+    tray.icon->setToolTip(tray.tip);
+    tray.icon->setIcon(IconFromHandle(tray.iconHandle));
+    const std::uint32_t window = tray.window;
+    QObject::connect(tray.icon.data(), &QSystemTrayIcon::activated,
+                     [key, window](QSystemTrayIcon::ActivationReason reason) {
+                         const auto it = Trays().constFind(key);
+                         if (it != Trays().constEnd() && it->deliver) {
+                             PostMouseMessage(window, MouseMessageFor(reason));
+                         }
+                     });
+    tray.icon->show();
+    // Qt registers a notifier item while it shows the icon; the panel reads the item's menu
+    // once the program is back in its event loop, so the menu set here is the one it sees.
+    ApplyMenu(tray);
+}
+
+// Icons wait for a tray host when the desktop has none yet, and are made when one comes up.
+void MakeWaitingIconsWhenAHostComes() {
+    static TrayHostWatcher* watcher = nullptr;
+    if (watcher != nullptr) {
+        return;
+    }
+    watcher = new TrayHostWatcher(QCoreApplication::instance());
+    QObject::connect(watcher, &TrayHostWatcher::hostAppeared, [] {
+        bool waiting = false;
+        for (const Tray& tray : Trays()) {
+            waiting = waiting || tray.icon.isNull();
+        }
+        if (!waiting) {
+            return;
+        }
+        const TrayHostState hosts = CurrentTrayHostState();
+        if (!MakeTrayIconNow(hosts)) {
+            return;
+        }
+        for (const quint64 key : Trays().keys()) {
+            MakeIcon(key, hosts);
+        }
+    });
 }
 
 }  // namespace
@@ -112,18 +184,13 @@ std::int32_t Shell_NotifyIconA(std::uint32_t dwMessage, const NOTIFYICONDATA* lp
             }
             ReleaseAllAtQuit();
             Tray& tray = trays[key];
-            tray.icon = new QSystemTrayIcon(QCoreApplication::instance());
-            tray.icon->setObjectName(QStringLiteral("TrayIcon"));
+            tray.window = lpData->hWnd;
             Apply(tray, *lpData);
-            const std::uint32_t window = lpData->hWnd;
-            QObject::connect(tray.icon.data(), &QSystemTrayIcon::activated,
-                             [key, window](QSystemTrayIcon::ActivationReason reason) {
-                                 const auto found = Trays().constFind(key);
-                                 if (found != Trays().constEnd() && found->deliver) {
-                                     PostMouseMessage(window, MouseMessageFor(reason));
-                                 }
-                             });
-            tray.icon->show();
+            MakeWaitingIconsWhenAHostComes();
+            const TrayHostState hosts = CurrentTrayHostState();
+            if (MakeTrayIconNow(hosts)) {
+                MakeIcon(key, hosts);
+            }
             return 1;
         }
         case NIM_MODIFY: {
@@ -146,6 +213,26 @@ std::int32_t Shell_NotifyIconA(std::uint32_t dwMessage, const NOTIFYICONDATA* lp
         default:
             return 0;
     }
+}
+
+void SetNotifyIconMenu(HWND32 hWnd, std::uint32_t uID, QMenu* menu) {
+    NOTIFYICONDATA data{};
+    data.hWnd = hWnd;
+    data.uID = uID;
+    const auto found = Trays().find(TrayKey(data));
+    if (found == Trays().end()) {
+        return;
+    }
+    found->panelMenu = menu;
+    ApplyMenu(*found);
+}
+
+bool NotifyIconIsPanelItem(HWND32 hWnd, std::uint32_t uID) {
+    NOTIFYICONDATA data{};
+    data.hWnd = hWnd;
+    data.uID = uID;
+    const auto found = Trays().constFind(TrayKey(data));
+    return found != Trays().constEnd() && !found->icon.isNull() && found->notifierItem;
 }
 
 QSystemTrayIcon* NotifyIcon(HWND32 hWnd, std::uint32_t uID) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+class QMenu;
 class QSystemTrayIcon;
 
 // The notification-area record and the two shell/window-system calls the main window uses,
@@ -49,11 +50,21 @@ inline constexpr std::uint32_t WM_MBUTTONDOWN = 519;
 // delivered to hWnd. NIM_MODIFY updates tooltip and icon; NIM_DELETE removes the icon. Returns
 // nonzero on success: an unknown window, a second NIM_ADD of the same icon, or NIM_MODIFY or
 // NIM_DELETE of an icon that is not there give 0. An icon added while the desktop has no tray
-// yet appears as soon as one starts.
+// yet appears as soon as one starts (an XEmbed tray on X11, a StatusNotifierItem host on X11 and
+// Wayland); a tray host that restarts gets it back.
 std::int32_t Shell_NotifyIconA(std::uint32_t dwMessage, const NOTIFYICONDATA* lpData);
 
-// The tray icon shown for (hWnd, uID), or nullptr.
+// The tray icon shown for (hWnd, uID), or nullptr (also while it waits for a tray host).
 QSystemTrayIcon* NotifyIcon(HWND32 hWnd, std::uint32_t uID);
+
+// The menu of the icon (hWnd, uID) on a notifier panel (a StatusNotifierItem host), which draws
+// the menu itself, from the entries exported over D-Bus, and runs their actions; captions
+// changed later are exported too. An XEmbed tray leaves the menu to the window, which pops it
+// up on WM_RBUTTONDOWN, so there the menu is not exported. nullptr takes it away.
+void SetNotifyIconMenu(HWND32 hWnd, std::uint32_t uID, QMenu* menu);
+
+// True when the icon (hWnd, uID) stands on a notifier panel, which draws its menu.
+bool NotifyIconIsPanelItem(HWND32 hWnd, std::uint32_t uID);
 
 // Raises and activates a shown window; nonzero when the window exists and is shown.
 std::int32_t SetForegroundWindow(HWND32 hWnd);

@@ -22,6 +22,9 @@ PENMARK_WINDOW=
 PENMARK_ICON=
 PENMARK_STARTS=0
 E2E_INI=
+# Commands that e2e_cleanup runs after ending Penmark and before ending the desktop (a test's
+# own panel or bus, say).
+E2E_CLEANUP_HOOKS=()
 
 # Palette buttons: 300 x 300 twips at these left edges, top 0, in the main window's client
 # area. 15 twips per pixel on the test desktop (96 dots per inch).
@@ -38,6 +41,10 @@ e2e_cleanup() {
     if [[ -n $PENMARK_PID ]]; then
         desktop_end_pid "$PENMARK_PID" penmark
     fi
+    local hook
+    for hook in "${E2E_CLEANUP_HOOKS[@]}"; do
+        $hook
+    done
     desktop_stop
     if [[ -n $E2E_TMP ]]; then
         rm -rf "$E2E_TMP"

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# On a notifier panel (a StatusNotifierItem host that draws the menu itself) Penmark's item is
+# called "Penmark" and exports the tray menu: the same entries, captions, order and separators.
+# A right click on the item opens it; its first entry copies signature 1, "Configuration" opens
+# the configuration window, and a name saved there is the exported caption at once. "Exit
+# Penmark" ends the program.
+# shellcheck source=tests/e2e/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
+# shellcheck source=tests/e2e/sni.sh
+source "$E2E_SOURCE_DIR/sni.sh"
+
+NEW_NAME="Office signature"
+# The name box of signature 1 in the configuration window, in twips (tab control at 120, 120).
+NAME_AT="$((120 + 2040 + 2107)) $((120 + 840 + 135))"
+OK_AT="$((3000 + 427)) $((5640 + 187))"
+
+sni_e2e_setup
+e2e_start_penmark window
+sni_e2e_wait_item
+
+for property in Id Title; do
+    sni_item_property "$SNI_ITEM" "$property" | grep -q 'string "Penmark"' ||
+        e2e_fail "the item's $property is not \"Penmark\": $(sni_item_property "$SNI_ITEM" "$property")"
+done
+# Task switchers match the window to the desktop entry by its class.
+entry_class=$(sed -n 's/^StartupWMClass=//p' "$E2E_SOURCE_DIR/../../packaging/org.penmark.Penmark.desktop")
+xprop -id "$PENMARK_WINDOW" WM_CLASS | grep -q "\"$entry_class\"\$" ||
+    e2e_fail "the window's class ($(xprop -id "$PENMARK_WINDOW" WM_CLASS)) is not the desktop" \
+        "entry's StartupWMClass ($entry_class)"
+sni_e2e_expect_labels "Signature Type 1" "Signature Type 2" "Signature Type 3" - \
+    "Quotation (any simbol)" "Quotation (default)" - "Telephone Memo" - "Configuration" \
+    "About Penmark" "Exit Penmark"
+
+e2e_expect_clipboard_not "Please Type Your Penmark."
+sni_e2e_pick 1
+e2e_expect_clipboard "Please Type Your Penmark."
+
+sni_e2e_pick 7
+e2e_wait_window "Penmark [Configulation]"
+config=$E2E_WINDOW
+e2e_wait_focus "$config" "Penmark [Configulation]"
+e2e_click_at "$config" "$NAME_AT"
+xdotool key ctrl+a
+xdotool type --delay 30 "$NEW_NAME"
+e2e_click_at "$config" "$OK_AT"
+e2e_wait_window_gone "Penmark [Configulation]" "after 'O    K'"
+e2e_expect_ini Datas Sign1Menu "$NEW_NAME"
+sni_e2e_expect_labels "$NEW_NAME" "Signature Type 2" "Signature Type 3" - \
+    "Quotation (any simbol)" "Quotation (default)" - "Telephone Memo" - "Configuration" \
+    "About Penmark" "Exit Penmark"
+
+sni_e2e_pick 9
+e2e_wait_penmark_exit
+[[ $PENMARK_STATUS == 0 ]] || e2e_fail "penmark ended with status $PENMARK_STATUS after Exit"
+e2e_pass

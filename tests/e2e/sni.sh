@@ -1,0 +1,62 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
+# Steps for the tests on a notifier panel: source after e2e.sh. sni_e2e_setup starts the desktop
+# without an XEmbed tray, a private session bus and (unless told "late") the panel; a machine
+# without the panel's tools skips the test (status 77).
+# shellcheck source=scripts/lib/sni.sh
+source "$E2E_SOURCE_DIR/../../scripts/lib/sni.sh"
+
+SNI_ITEM=
+
+sni_e2e_setup() {
+    if ! sni_require_tools; then
+        e2e_log "SKIP: no notifier panel on this machine"
+        exit 77
+    fi
+    export DESKTOP_WITH_TRAY=0
+    e2e_setup
+    E2E_CLEANUP_HOOKS+=(sni_stop)
+    sni_bus_start || e2e_fail "no private session bus"
+    if [[ ${1:-} != late ]]; then
+        sni_panel_start || e2e_fail "the notifier panel did not start"
+    fi
+}
+
+_sni_e2e_item_up() {
+    desktop_pid_alive "$PENMARK_PID" || return 2
+    SNI_ITEM=$(sni_item "$PENMARK_PID")
+}
+
+# sni_e2e_wait_item: waits for Penmark's item to be registered with the panel's watcher.
+sni_e2e_wait_item() {
+    SNI_ITEM=
+    desktop_poll "$E2E_WAIT" _sni_e2e_item_up ||
+        e2e_fail "penmark registered no item with the notifier panel within ${E2E_WAIT}s"
+    e2e_log "notifier item $SNI_ITEM"
+}
+
+# sni_e2e_expect_labels LABEL...: the exported menu reads these labels, top to bottom.
+sni_e2e_expect_labels() {
+    local expected found
+    expected=$(printf '%s\n' "$@")
+    _sni_e2e_labels_are() {
+        found=$(sni_menu_labels "$SNI_ITEM") && [[ $found == "$expected" ]]
+    }
+    desktop_poll "$E2E_WAIT" _sni_e2e_labels_are || {
+        e2e_log "exported menu:"
+        printf '%s\n' "$found" >&2
+        e2e_fail "penmark's exported menu does not read as expected"
+    }
+}
+
+# sni_e2e_pick N: opens the item's menu on the panel and picks its Nth entry with the keyboard
+# (separators are not counted).
+sni_e2e_pick() {
+    sni_open_item_menu || e2e_fail "the panel showed no menu for penmark's item"
+    local keys=() i
+    for ((i = 0; i < $1; i++)); do
+        keys+=(Down)
+    done
+    xdotool key --delay 50 "${keys[@]}" Return
+    sni_wait_no_menu || e2e_fail "the panel's menu is still on the screen"
+}
