@@ -24,16 +24,45 @@ sh "$switch" on >/dev/null
 "$validate" "$entry" || fail "the entry does not validate"
 grep -qx 'Exec=/opt/penmark/bin/penmark' <(PENMARK_BIN=/opt/penmark/bin/penmark sh "$switch" on >/dev/null; cat "$entry") ||
     fail "Exec does not name the program"
+# TryExec names it too, so that a session skips the entry once the program is gone.
+grep -qx 'TryExec=/opt/penmark/bin/penmark' "$entry" || fail "TryExec does not name the program"
 [[ $(sh "$switch" status) == on* ]] || fail "status is not on"
 
 # A path with a space and a dollar sign is quoted and escaped as the entry format wants.
 PENMARK_BIN='/opt/my apps/pen$mark' sh "$switch" on >/dev/null
 grep -qxF 'Exec="/opt/my apps/pen\\$mark"' "$entry" || fail "Exec not quoted: $(grep Exec "$entry")"
+grep -qxF 'TryExec=/opt/my apps/pen$mark' "$entry" || fail "TryExec: $(grep TryExec "$entry")"
+PENMARK_BIN='/opt/back\slash/penmark' sh "$switch" on >/dev/null
+grep -qxF 'TryExec=/opt/back\\slash/penmark' "$entry" || fail "TryExec: $(grep TryExec "$entry")"
+"$validate" "$entry" || fail "the entry with a backslash does not validate"
 "$validate" "$entry" || fail "the quoted entry does not validate"
 
 sh "$switch" off >/dev/null
 [[ ! -e $entry ]] || fail "entry still there after off"
 [[ -f $home/autostart/other.desktop ]] || fail "off removed another program's entry"
 sh "$switch" off >/dev/null || fail "off twice fails"
-if sh "$switch" bogus 2>/dev/null; then fail "an unknown word is accepted"; fi
-echo "autostart switch: 1 passed, 0 failed"
+
+# The command line: arguments, exit status, and where the usage goes (out: standard output,
+# err: standard error).
+cases=(
+    "--help|0|out"
+    "-h|0|out"
+    "bogus|2|err"
+    "--bogus|2|err"
+    "|2|err"
+)
+for row in "${cases[@]}"; do
+    IFS='|' read -r argument want_status want_stream <<<"$row"
+    args=()
+    [[ -n $argument ]] && args=("$argument")
+    status=0
+    sh "$switch" "${args[@]}" >"$home/out" 2>"$home/err" || status=$?
+    [[ $status == "$want_status" ]] || fail "'$argument': status $status, expected $want_status"
+    other=out
+    [[ $want_stream == out ]] && other=err
+    grep -q '^usage: penmark-autostart ' "$home/$want_stream" ||
+        fail "'$argument': no usage on standard $want_stream"
+    [[ ! -s $home/$other ]] || fail "'$argument': standard $other is not empty: $(cat "$home/$other")"
+done
+[[ ! -e $entry ]] || fail "a command-line case wrote the entry"
+echo "autostart switch: ${#cases[@]} command lines and the entry checked, 0 failed"
