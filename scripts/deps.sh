@@ -35,7 +35,7 @@ TEST_PACKAGES=(
     # benchmarks
     libbenchmark-dev hyperfine python3
     # the desktop entry, metainfo and the Debian package
-    desktop-file-utils appstream dpkg-dev lintian
+    desktop-file-utils appstream dpkg-dev lintian man-db groff-base
     # end-to-end desktops: notifier panel on a private D-Bus bus, nested Wayland
     haskell-gtk-sni-tray-utils dbus-x11 weston xwayland wl-clipboard
     # input methods

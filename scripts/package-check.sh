@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package (Release, in build-package/), installs it with apt-get, checks what
-# it put on the system and runs the end-to-end smoke tests against the installed program.
+# Builds the Debian package (Release with Debian's hardening flags, in build-package/), checks it
+# with lintian (no error, no warning), installs it with apt-get, checks what it put on the system
+# and runs the end-to-end smoke tests against the installed program.
 # CI runs this after scripts/test.sh; it changes the machine (it installs penmark), so it is not
 # part of the everyday test command.
 set -euo pipefail
@@ -15,13 +16,19 @@ fi
 
 bash "$ROOT/scripts/deps.sh" test
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENMARK_TESTS=OFF
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENMARK_TESTS=OFF \
+    -DPENMARK_DPKG_BUILDFLAGS=ON
 cmake --build "$BUILD"
 rm -f "$BUILD"/penmark_*.deb
 (cd "$BUILD" && cpack -G DEB)
 deb=$(ls "$BUILD"/penmark_*.deb)
 echo "package: $deb"
 dpkg-deb --info "$deb"
+
+# lintian refuses nothing as root, but says so on every run.
+echo "lintian:"
+lintian --fail-on error,warning --display-info "$deb" 2>&1 | grep -v 'running with root privileges'
+lintian_status=${PIPESTATUS[0]}
 
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get install -y --no-install-recommends "$deb"
@@ -37,10 +44,24 @@ check() {
         failed=$((failed + 1))
     fi
 }
+check test "$lintian_status" = 0
 check test -x /usr/bin/penmark
 check test -x /usr/bin/penmark-autostart
+check bash "$ROOT/tests/packaging/binary_hardened.sh" /usr/bin/penmark "$BUILD/compile_commands.json"
+check grep -qx 'Depends:.*fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic.*' \
+    <(dpkg-deb --field "$deb" Depends | sed 's/^/Depends: /')
+check test -s /usr/share/doc/penmark/copyright
+check grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+    /usr/share/doc/penmark/copyright
+check grep -q '^License: GPL-3.0-or-later' /usr/share/doc/penmark/copyright
+check gzip -t /usr/share/doc/penmark/changelog.gz
+for page in penmark penmark-autostart; do
+    check test "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz"
+done
+check sh -c '/usr/bin/penmark-autostart --help | grep -q "^usage: penmark-autostart"'
 check desktop-file-validate /usr/share/applications/org.penmark.Penmark.desktop
 check appstreamcli validate --no-net /usr/share/metainfo/org.penmark.Penmark.metainfo.xml
+check grep -q '<screenshot type="default">' /usr/share/metainfo/org.penmark.Penmark.metainfo.xml
 for size in 16x16 32x32 48x48; do
     check test -s /usr/share/icons/hicolor/$size/apps/penmark.png
 done
