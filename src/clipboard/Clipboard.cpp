@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clipboard/Clipboard.h"
 
-#include "platform/DesktopClipboard.h"
+#include <utility>
 
 namespace penmark::clipboard {
 
@@ -15,6 +15,22 @@ void SetText(const QString& text) {
 
 QString GetText() {
     return platform::DesktopClipboardText();
+}
+
+ProgramText Read() {
+    return platform::DesktopClipboardReadText();
+}
+
+bool HoldsDesktopBytes() {
+    return platform::DesktopClipboardHoldsBytes();
+}
+
+DesktopText ReadDesktopText(std::size_t limit) {
+    return platform::DesktopClipboardRead(limit);
+}
+
+void SetDesktopText(QByteArray text) {
+    platform::DesktopClipboardSetDesktopText(std::move(text));
 }
 
 }  // namespace penmark::clipboard

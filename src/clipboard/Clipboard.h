@@ -1,17 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+
+#include "platform/DesktopClipboard.h"
+
 // The clipboard as the commands use it: every command that writes calls Clear, then SetText, once,
-// after its whole result is built; the quotation commands call GetText once before anything else.
+// after its whole result is built; the quotation commands read it once before anything else.
 namespace penmark::clipboard {
+
+using platform::ClipboardStatus;
+using platform::DesktopText;
+using platform::ProgramText;
 
 // Empties the clipboard of all formats.
 void Clear();
 // Puts text on the clipboard as plain text; an empty text is put as an empty text.
 void SetText(const QString& text);
-// The clipboard's plain text, or the empty text when it holds no text.
+// The clipboard's plain text, or the empty text when it holds none.
 QString GetText();
+// The clipboard's plain text with what the read found: a text, no text, or a failure.
+ProgramText Read();
+
+// Whether the text as the desktop holds it (UTF-8 with the desktop's line ends) is at hand, for
+// commands that work on large texts without converting them.
+bool HoldsDesktopBytes();
+// The text as the desktop holds it; a text larger than limit bytes is not read.
+DesktopText ReadDesktopText(std::size_t limit);
+// Puts text as the desktop holds it on the clipboard.
+void SetDesktopText(QByteArray text);
 
 }  // namespace penmark::clipboard

@@ -5,7 +5,13 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <limits>
+#include <utility>
+
 #include "platform/LineEnds.h"
+#if defined(PENMARK_X_SELECTION)
+#include "platform/XSelection.h"
+#endif
 
 namespace penmark::platform {
 
@@ -30,9 +36,45 @@ QString FromDesktop(const QString& text) {
     return FromDesktopLineEnds(text);
 }
 #endif
+
+#if defined(PENMARK_X_SELECTION)
+XSelection* X() {
+    return XSelection::Instance();
+}
+#else
+struct NoXSelection {
+    template <typename... Any>
+    DesktopText Read(Any...) {
+        return {};
+    }
+    bool Own(const QByteArray&) { return false; }
+    void Release() {}
+};
+NoXSelection* X() {
+    return nullptr;
+}
+#endif
+
+// The program's own X reader, unless the toolkit holds the clipboard: the toolkit's text is then
+// in this process already, and asking for it over X would wait for this very thread.
+bool ReadsItself() {
+    return X() != nullptr && !Clipboard()->ownsClipboard();
+}
+
+QString TooLarge() {
+    return QStringLiteral("The text on the clipboard is too large.");
+}
 }  // namespace
 
 void DesktopClipboardClear() {
+    if (auto* x = X()) {
+        // The toolkit empties only what it holds itself: asked to empty another program's
+        // clipboard, it confuses its own idea of who holds it.
+        x->Release();
+        if (!Clipboard()->ownsClipboard()) {
+            return;
+        }
+    }
     Clipboard()->clear(QClipboard::Clipboard);
 }
 
@@ -40,12 +82,56 @@ void DesktopClipboardSetText(const QString& text) {
     Clipboard()->setText(ForDesktop(text), QClipboard::Clipboard);
 }
 
-QString DesktopClipboardText() {
+ProgramText DesktopClipboardReadText() {
+    ProgramText read;
+    if (ReadsItself()) {
+        DesktopText bytes = X()->Read(std::numeric_limits<std::size_t>::max());
+        read.status = bytes.status;
+        read.failure = std::move(bytes.failure);
+        read.text = FromDesktop(QString::fromUtf8(bytes.bytes));
+        return read;
+    }
     const QMimeData* data = Clipboard()->mimeData(QClipboard::Clipboard);
     if (data == nullptr || !data->hasText()) {
-        return QString();
+        return read;
     }
-    return FromDesktop(data->text());
+    read.status = ClipboardStatus::Text;
+    read.text = FromDesktop(data->text());
+    return read;
+}
+
+QString DesktopClipboardText() {
+    return DesktopClipboardReadText().text;
+}
+
+bool DesktopClipboardHoldsBytes() {
+    return X() != nullptr;
+}
+
+DesktopText DesktopClipboardRead(std::size_t limit) {
+    if (ReadsItself()) {
+        return X()->Read(limit);
+    }
+    DesktopText read;
+    const QMimeData* data = Clipboard()->mimeData(QClipboard::Clipboard);
+    if (data == nullptr || !data->hasText()) {
+        return read;
+    }
+    read.bytes = data->text().toUtf8();
+    read.status = ClipboardStatus::Text;
+    if (static_cast<std::size_t>(read.bytes.size()) > limit) {
+        read = DesktopText{ClipboardStatus::Failed, QByteArray(), TooLarge()};
+    }
+    return read;
+}
+
+void DesktopClipboardSetDesktopText(QByteArray text) {
+    if (auto* x = X()) {
+        if (x->Own(text)) {
+            return;
+        }
+    }
+    Clipboard()->setText(QString::fromUtf8(text), QClipboard::Clipboard);
 }
 
 }  // namespace penmark::platform

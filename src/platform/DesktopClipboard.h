@@ -1,16 +1,50 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
-// The desktop's clipboard, in the program's own text form (CR LF line ends).
+#include <cstddef>
+
+// The desktop's clipboard, in the program's own text form (CR LF line ends), and as the bytes the
+// desktop holds (UTF-8 with the desktop's line ends) for the commands that work on large texts.
 namespace penmark::platform {
+
+// What a read of the clipboard found.
+enum class ClipboardStatus {
+    Text,    // a text, possibly empty
+    NoText,  // nothing, or nothing that is text (a picture)
+    Failed,  // the program holding the clipboard did not hand its text over, or it is too large
+};
+
+struct DesktopText {
+    ClipboardStatus status = ClipboardStatus::NoText;
+    QByteArray bytes;  // UTF-8 with the desktop's line ends, as the desktop holds it
+    QString failure;   // for Failed: what happened, as a sentence for the user
+};
+
+struct ProgramText {
+    ClipboardStatus status = ClipboardStatus::NoText;
+    QString text;     // with CR LF line ends
+    QString failure;  // for Failed: what happened, as a sentence for the user
+};
 
 void DesktopClipboardClear();
 // Puts text on the clipboard as plain text, its CR LF pairs written as the desktop's line ends.
 void DesktopClipboardSetText(const QString& text);
 // The clipboard's plain text with the desktop's line ends read as CR LF; the empty text when the
-// clipboard holds no text (nothing at all, or only a picture).
+// clipboard holds no text (nothing at all, or only a picture) or could not be read.
 QString DesktopClipboardText();
+// The same with what the read found.
+ProgramText DesktopClipboardReadText();
+
+// Whether the desktop's clipboard is read and served as bytes by the program itself (X11), so
+// that a command working on the bytes saves two conversions of the whole text.
+bool DesktopClipboardHoldsBytes();
+// The clipboard's text as the desktop holds it; a text larger than limit bytes is not read.
+DesktopText DesktopClipboardRead(std::size_t limit);
+// Puts text (UTF-8, the desktop's line ends) on the clipboard; readers get these bytes as they
+// are.
+void DesktopClipboardSetDesktopText(QByteArray text);
 
 }  // namespace penmark::platform

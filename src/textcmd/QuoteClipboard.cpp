@@ -1,18 +1,106 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "textcmd/QuoteClipboard.h"
 
+#include <QtGlobal>
+
+#include <cstddef>
+#include <limits>
+#include <new>
+#include <utility>
+
+#include <unistd.h>
+
 #include "clipboard/Clipboard.h"
+#include "platform/MessageBox.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
+#include "textcmd/QuoteDesktopText.h"
 
 namespace penmark::textcmd {
 
-void QuoteClipboard(SymbolSource& source) {
-    QString text = clipboard::GetText();
-    const QString quoted = QuoteText(text, source);
-    text = QString();  // the clipboard's copy is no longer needed while the result is handed over
+namespace {
+
+// The largest text, read or made, that a quotation is allowed to hold: half of the computer's
+// memory, so that a result that cannot be had is refused rather than taking the machine down.
+std::size_t LargestText() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return std::numeric_limits<std::size_t>::max() / 4;
+    }
+    return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
+}
+
+void Tell(const QString& what) {
+    platform::MessageBox(
+        what + QStringLiteral("\nNothing was quoted, and the clipboard was not changed."),
+        QStringLiteral("Penmark"), platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+QString TooLargeResult(std::size_t bytes) {
+    const double megabytes = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    return QStringLiteral(
+               "The quoted text would take %1 MB, more than Penmark can make on this "
+               "computer.")
+        .arg(megabytes, 0, 'f', 0);
+}
+
+// The clipboard's bytes quoted as they are (see QuoteDesktopText).
+void QuoteDesktopBytes(SymbolSource& source) {
+    const std::size_t limit = LargestText();
+    clipboard::DesktopText read = clipboard::ReadDesktopText(limit);
+    if (read.status == clipboard::ClipboardStatus::Failed) {
+        Tell(read.failure);
+        return;
+    }
+    if (read.status == clipboard::ClipboardStatus::NoText || read.bytes.isEmpty()) {
+        return;  // nothing to quote: a picture, or nothing at all, stays as it is
+    }
+    DesktopQuote quote = QuoteDesktopText(read.bytes, source, limit);
+    read.bytes = QByteArray();  // the clipboard's copy goes before the result is handed over
+    if (quote.outcome == DesktopQuote::Outcome::TooLarge) {
+        Tell(TooLargeResult(quote.size));
+        return;
+    }
+    clipboard::Clear();
+    clipboard::SetDesktopText(std::move(quote.text));
+}
+
+// The clipboard's text in the program's form, quoted with QuoteText.
+void QuoteProgramText(SymbolSource& source) {
+    clipboard::ProgramText read = clipboard::Read();
+    if (read.status == clipboard::ClipboardStatus::Failed) {
+        Tell(read.failure);
+        return;
+    }
+    if (read.status == clipboard::ClipboardStatus::NoText || read.text.isEmpty()) {
+        return;
+    }
+    QString quoted;
+    try {
+        quoted = QuoteText(read.text, source);
+    } catch (const std::bad_alloc&) {
+        Tell(TooLargeResult(std::numeric_limits<std::size_t>::max()));
+        return;
+    }
+    read.text =
+        QString();  // the clipboard's copy is no longer needed while the result is handed over
     clipboard::Clear();
     clipboard::SetText(quoted);
+}
+
+}  // namespace
+
+void QuoteClipboard(SymbolSource& source) {
+#if defined(Q_OS_WIN)
+    QuoteProgramText(source);
+#else
+    if (clipboard::HoldsDesktopBytes()) {
+        QuoteDesktopBytes(source);
+    } else {
+        QuoteProgramText(source);
+    }
+#endif
 }
 
 QStringView DefaultSymbolSource::Symbol() {

@@ -10,9 +10,12 @@
 // in place of everything the clipboard held.
 namespace penmark::textcmd {
 
-// Reads the clipboard's text (the empty text when it holds none), quotes it with symbols from
-// source, then clears the clipboard and puts the result on it. The clipboard is left alone until
-// the whole result is built, and the source is first asked after the clipboard has been read.
+// Reads the clipboard's text, quotes it with symbols from source, then clears the clipboard and
+// puts the result on it. The clipboard is left alone until the whole result is built, and the
+// source is first asked after the clipboard has been read. A clipboard without text (nothing, a
+// picture, an empty text) is left as it is. When the clipboard cannot be read (its owner does not
+// answer or ends on the way) or the result would be too large to make, the user is told in one
+// message and the clipboard is left as it is.
 void QuoteClipboard(SymbolSource& source);
 
 // The stored default symbol, "DSymbol" in "Datas" (">>" when none is stored). The first ask reads

@@ -7,6 +7,7 @@
 #include <QMimeData>
 
 #include "clipboard/Clipboard.h"
+#include "platform/MessageBox.h"
 #include "support/ConfigHome.h"
 #include "textcmd/QuoteClipboard.h"
 
@@ -81,28 +82,70 @@ class TstQuoteClipboard : public QObject {
         QCOMPARE(clipboard::GetText(), quoted);
     }
 
-    void noTextGivesTheEmptyText_data() {
+    // A clipboard without text is left as it is: nothing asked, nothing written, nothing said.
+    void noTextLeavesTheClipboardAlone_data() {
         QTest::addColumn<bool>("picture");
-        QTest::newRow("only a picture") << true;
-        QTest::newRow("nothing at all") << false;
+        QTest::addColumn<bool>("emptyText");
+        QTest::newRow("only a picture") << true << false;
+        QTest::newRow("nothing at all") << false << false;
+        QTest::newRow("an empty text") << false << true;
     }
-    void noTextGivesTheEmptyText() {
+    void noTextLeavesTheClipboardAlone() {
         QFETCH(bool, picture);
+        QFETCH(bool, emptyText);
         if (picture) {
             Desktop()->setImage(Picture());
         }
+        if (emptyText) {
+            Desktop()->setText(QString());
+        }
+        int changes = 0;
+        const QMetaObject::Connection watch =
+            connect(Desktop(), &QClipboard::dataChanged, this, [&changes] { ++changes; });
         int asks = 0;
         FunctionSymbolSource source([&asks] {
             ++asks;
             return QStringLiteral(">>");
         });
+        int messages = 0;
+        platform::SetMessageBoxFunction([&messages](const QString&, const QString&, int) {
+            ++messages;
+            return platform::IDOK;
+        });
         textcmd::QuoteClipboard(source);
-        QCOMPARE(asks, 1);
-        const QMimeData* data = Desktop()->mimeData();
-        QVERIFY(data != nullptr);
-        QVERIFY(data->hasText());
-        QCOMPARE(data->text(), QString());
-        QVERIFY(!data->hasImage());
+        platform::SetMessageBoxFunction({});
+        disconnect(watch);
+        QCOMPARE(changes, 0);
+        QCOMPARE(asks, 0);
+        QCOMPARE(messages, 0);
+        QCOMPARE(HoldsPicture(), picture);
+    }
+
+    // A result that cannot be made is refused with one message; the clipboard keeps its text.
+    void tooLargeResultIsRefused() {
+        QFile mode(QStringLiteral("/proc/sys/vm/overcommit_memory"));
+        if (mode.open(QIODevice::ReadOnly) && mode.readAll().trimmed() == "1") {
+            QSKIP("memory is overcommitted without limit here: no allocation ever fails");
+        }
+        QString lines;
+        for (int k = 0; k < 600000; ++k) {
+            lines += QStringLiteral("\r\n");
+        }
+        clipboard::SetText(lines);
+        const QString symbol(1 << 20, u'>');  // a megabyte in front of 600,000 lines
+        FunctionSymbolSource source([&symbol] { return symbol; });
+        QStringList messages;
+        platform::SetMessageBoxFunction([&messages](const QString& text, const QString&, int) {
+            messages << text;
+            return platform::IDOK;
+        });
+        textcmd::QuoteClipboard(source);
+        platform::SetMessageBoxFunction({});
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].contains(QStringLiteral("too large")) ||
+                     messages[0].contains(QStringLiteral("more than Penmark can make")),
+                 qPrintable(messages[0]));
+        QCOMPARE(clipboard::GetText(), lines);
     }
 
     // The clipboard is read before the source is first asked and keeps everything it holds until
@@ -139,7 +182,10 @@ class TstQuoteClipboard : public QObject {
     // The clipboard is emptied of every format, then given the result: two changes, in that
     // order, and no more.
     void clearedThenWrittenOnce() {
-        Desktop()->setImage(Picture());
+        auto* offered = new QMimeData;
+        offered->setText(QStringLiteral("ab\ncd\n"));
+        offered->setImageData(Picture());
+        Desktop()->setMimeData(offered);
         QStringList changes;
         const QMetaObject::Connection watch =
             connect(Desktop(), &QClipboard::dataChanged, this, [&changes] {

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "support/RotatingSource.h"
 #include "textcmd/QuoteText.h"
 
 using namespace penmark::textcmd;
@@ -42,18 +43,6 @@ QString Quoted(const QStringList& lines, const QString& symbol, bool lastLineOpe
     }
     return result;
 }
-
-// A symbol source that hands out views of symbols it keeps, one after the other.
-class Rotating final : public SymbolSource {
-  public:
-    explicit Rotating(QStringList symbols) : symbols_(std::move(symbols)) {}
-    QStringView Symbol() override { return symbols_[asks_++ % symbols_.size()]; }
-    int Asks() const { return asks_; }
-
-  private:
-    QStringList symbols_;
-    int asks_ = 0;
-};
 
 }  // namespace
 

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+
+#include "platform/DesktopClipboard.h"
+
+// The X clipboard (the CLIPBOARD selection) read and served by the program itself, on an X
+// connection of its own, as UTF-8 bytes.
+//
+// Reading asks the owner for its text and waits for it, INCR transfers included, but never longer
+// than a short while without progress: an owner that does not answer, or that ends during the
+// transfer, makes the read fail and leaves the clipboard as it is. Serving hands readers the bytes
+// as they are held, in chunks when they are large, from the event loop.
+namespace penmark::platform {
+
+class XSelection final : public QObject {
+    Q_OBJECT
+
+  public:
+    // How long a read waits for the owner's next step before it gives up.
+    static constexpr std::chrono::milliseconds kStallTimeout{1500};
+
+    // The program's connection, made at the first call; null when the program does not run on X
+    // or the display cannot be opened.
+    static XSelection* Instance();
+
+    ~XSelection() override;
+
+    // The clipboard's text. A text larger than limit bytes is not read (Failed).
+    DesktopText Read(std::size_t limit);
+
+    // Takes the clipboard and serves bytes (UTF-8) to every reader until another program takes
+    // it. False when the X server did not give it.
+    bool Own(QByteArray bytes);
+    // Whether this connection owns the clipboard now.
+    bool Owns() const;
+    // Gives the clipboard up (nobody owns it afterwards) and lets go of the text.
+    void Release();
+
+  private:
+    struct State;
+    explicit XSelection(std::unique_ptr<State> state);
+
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace penmark::platform

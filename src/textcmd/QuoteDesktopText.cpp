@@ -1,0 +1,320 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "textcmd/QuoteDesktopText.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "platform/LineEnds.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// One counting pass sizes the result exactly for the first symbol, then one pass copies: blocks of
+// 32 bytes are stored whole and the first line end in them is found from a bit mask; a block of
+// sixteen empty lines goes out as one stored pattern. Where SSE2 is missing (no x86-64 lacks it),
+// the same happens a byte at a time.
+
+namespace penmark::textcmd {
+
+namespace {
+
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+
+// Room past the result's end for the whole-block stores that run ahead of it.
+constexpr std::size_t kSlack = 64;
+// Symbols up to this length go out with one fixed-size store.
+constexpr std::size_t kShortSymbol = 16;
+
+struct Counts {
+    std::size_t lf = 0;
+    std::size_t cr = 0;
+    std::size_t crlf = 0;
+};
+
+#if defined(__SSE2__)
+inline __m128i Load(const char* from) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+}
+inline void Store(char* to, __m128i bytes) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
+}
+inline std::size_t Sum(__m128i counters) {
+    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+    return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+}
+#endif
+
+Counts Count(const char* in, std::size_t n) {
+    Counts counts;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Per-byte counters, summed before they can overflow; each block also looks at the byte
+    // after it, for CR LF pairs across blocks.
+    const __m128i cr = _mm_set1_epi8(kCR);
+    const __m128i lf = _mm_set1_epi8(kLF);
+    while (i + 17 <= n) {
+        __m128i crs = _mm_setzero_si128();
+        __m128i lfs = _mm_setzero_si128();
+        __m128i pairs = _mm_setzero_si128();
+        for (int round = 0; round < 255 && i + 17 <= n; ++round, i += 16) {
+            const __m128i isCR = _mm_cmpeq_epi8(Load(in + i), cr);
+            crs = _mm_sub_epi8(crs, isCR);
+            lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(Load(in + i), lf));
+            pairs = _mm_sub_epi8(pairs, _mm_and_si128(isCR, _mm_cmpeq_epi8(Load(in + i + 1), lf)));
+        }
+        counts.cr += Sum(crs);
+        counts.lf += Sum(lfs);
+        counts.crlf += Sum(pairs);
+    }
+#endif
+    for (; i < n; ++i) {
+        if (in[i] == kCR) {
+            ++counts.cr;
+            counts.crlf += i + 1 < n && in[i + 1] == kLF ? 1 : 0;
+        } else if (in[i] == kLF) {
+            ++counts.lf;
+        }
+    }
+    return counts;
+}
+
+// a * b + c, or false when it does not fit.
+bool MulAdd(std::size_t a, std::size_t b, std::size_t c, std::size_t& result) {
+    if (b != 0 && a > (std::numeric_limits<std::size_t>::max() - c) / b) {
+        return false;
+    }
+    result = a * b + c;
+    return true;
+}
+
+// The symbol as it goes out: its CR LF pairs written as LF, in UTF-8.
+struct Symbol {
+    QStringView asked;  // the source's answer it was made from
+    QByteArray bytes;
+    char shortBytes[kShortSymbol] = {};
+    // Sixteen empty lines with the symbol of the line after each: (LF symbol) x 16.
+    QByteArray emptyLines;
+
+    void Set(QStringView answer) {
+        asked = answer;
+        bytes = platform::ToDesktopLineEnds(answer.toString()).toUtf8();
+        std::memset(shortBytes, 0, sizeof shortBytes);
+        if (static_cast<std::size_t>(bytes.size()) <= kShortSymbol) {
+            std::memcpy(shortBytes, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        }
+        emptyLines.clear();
+        if (bytes.size() <= 6) {
+            for (int k = 0; k < 16; ++k) {
+                emptyLines += kLF;
+                emptyLines += bytes;
+            }
+        }
+    }
+    bool Is(QStringView answer) const {
+        return answer.data() == asked.data() && answer.size() == asked.size();
+    }
+    std::size_t Size() const { return static_cast<std::size_t>(bytes.size()); }
+
+    char* Put(char* to) const {
+        if (Size() <= kShortSymbol) {
+            std::memcpy(to, shortBytes, kShortSymbol);
+        } else {
+            std::memcpy(to, bytes.constData(), Size());
+        }
+        return to + Size();
+    }
+};
+
+class Output {
+  public:
+    // False when size bytes (and the slack) are more than limit or cannot be had.
+    bool Allocate(std::size_t size, std::size_t limit) {
+        if (size > limit ||
+            size > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()) - kSlack) {
+            return false;
+        }
+        try {
+            text_.resize(static_cast<qsizetype>(size + kSlack));
+        } catch (const std::bad_alloc&) {
+            text_ = QByteArray();
+            return false;
+        }
+        capacity_ = size;
+        return true;
+    }
+    // Makes sure that room bytes fit from o on; o moves with the text when it does.
+    bool Reserve(char*& o, std::size_t room, std::size_t limit) {
+        const auto at = static_cast<std::size_t>(o - text_.data());
+        if (room <= capacity_ - at) {
+            return true;
+        }
+        std::size_t size = 0;
+        if (!MulAdd(1, at, room, size) || !Allocate(size, limit)) {
+            wanted_ = size;
+            return false;
+        }
+        o = text_.data() + at;
+        return true;
+    }
+    char* Begin() { return text_.data(); }
+    QByteArray Finish(char* o) {
+        text_.resize(o - text_.data());
+        return std::move(text_);
+    }
+    std::size_t Wanted() const { return wanted_; }
+
+  private:
+    QByteArray text_;
+    std::size_t capacity_ = 0;
+    std::size_t wanted_ = 0;
+};
+
+DesktopQuote TooLarge(std::size_t size) {
+    DesktopQuote quote;
+    quote.outcome = DesktopQuote::Outcome::TooLarge;
+    quote.size = size;
+    return quote;
+}
+
+template <typename Ask>
+DesktopQuote Quote(const QByteArray& text, Ask ask, std::size_t limit) {
+    const QStringView firstAnswer = ask();
+    DesktopQuote quote;
+    const auto n = static_cast<std::size_t>(text.size());
+    if (n == 0) {
+        return quote;
+    }
+    const char* const in = text.constData();
+    Symbol symbol;
+    symbol.Set(firstAnswer);
+
+    const Counts counts = Count(in, n);
+    const std::size_t ends = counts.lf + counts.cr - counts.crlf;
+    const bool lastLineOpen = in[n - 1] != kLF && in[n - 1] != kCR;
+    std::size_t size = 0;
+    if (!MulAdd(ends + (lastLineOpen ? 1 : 0), symbol.Size(), n - counts.crlf, size)) {
+        return TooLarge(std::numeric_limits<std::size_t>::max());
+    }
+    Output output;
+    if (!output.Allocate(size, limit)) {
+        return TooLarge(size);
+    }
+    char* o = symbol.Put(output.Begin());
+    std::size_t i = 0;
+    std::size_t endsDone = 0;
+
+    // The line end at i, then the symbol of the line after it when one follows.
+    const auto lineEnd = [&](QStringView answer) {
+        *o++ = kLF;
+        ++endsDone;
+        if (!symbol.Is(answer)) {
+            symbol.Set(answer);
+            // The rest can take at most its own bytes and this symbol for every line left.
+            std::size_t room = 0;
+            if (!MulAdd(ends - endsDone + 1, symbol.Size(), n - i, room) ||
+                !output.Reserve(o, room, limit)) {
+                return false;
+            }
+        }
+        if (i < n) {
+            o = symbol.Put(o);
+        }
+        return true;
+    };
+
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(kCR);
+    const __m128i lf = _mm_set1_epi8(kLF);
+#endif
+    for (;;) {
+        bool found = false;
+#if defined(__SSE2__)
+        // Sixteen empty lines in a row: one stored pattern, as long as the symbol stays the same.
+        if (!symbol.emptyLines.isEmpty()) {
+            while (i + 16 < n && _mm_movemask_epi8(_mm_cmpeq_epi8(Load(in + i), lf)) == 0xFFFF) {
+                int same = 0;
+                QStringView answer;
+                while (same < 16) {
+                    answer = ask();
+                    if (!symbol.Is(answer)) {
+                        break;
+                    }
+                    ++same;
+                }
+                const auto bytes = static_cast<std::size_t>(same) * (1 + symbol.Size());
+                std::memcpy(o, symbol.emptyLines.constData(), bytes);
+                o += bytes;
+                i += static_cast<std::size_t>(same);
+                endsDone += static_cast<std::size_t>(same);
+                if (same < 16) {
+                    ++i;
+                    if (!lineEnd(answer)) {
+                        return TooLarge(output.Wanted());
+                    }
+                    break;
+                }
+            }
+        }
+        while (i + 32 <= n) {
+            const __m128i a = Load(in + i);
+            const __m128i b = Load(in + i + 16);
+            const auto endsA = static_cast<std::uint32_t>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(a, cr))));
+            const auto endsB = static_cast<std::uint32_t>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr))));
+            Store(o, a);
+            Store(o + 16, b);
+            const std::uint32_t bits = endsA | (endsB << 16);
+            if (bits == 0) {
+                o += 32;
+                i += 32;
+                continue;
+            }
+            const auto at = static_cast<std::size_t>(__builtin_ctz(bits));
+            o += at;
+            i += at;
+            found = true;
+            break;
+        }
+#endif
+        if (!found) {
+            while (i < n && in[i] != kLF && in[i] != kCR) {
+                *o++ = in[i++];
+            }
+            if (i == n) {
+                break;
+            }
+        }
+        i += in[i] == kCR && i + 1 < n && in[i + 1] == kLF ? 2 : 1;
+        if (!lineEnd(ask())) {
+            return TooLarge(output.Wanted());
+        }
+        if (i == n) {
+            break;
+        }
+    }
+    quote.text = output.Finish(o);
+    quote.size = static_cast<std::size_t>(quote.text.size());
+    return quote;
+}
+
+}  // namespace
+
+DesktopQuote QuoteDesktopText(const QByteArray& text, SymbolSource& source, std::size_t limit) {
+    if (auto* const fixed = dynamic_cast<FixedSymbolSource*>(&source)) {
+        return Quote(
+            text, [fixed] { return fixed->Symbol(); }, limit);
+    }
+    return Quote(
+        text, [&source] { return source.Symbol(); }, limit);
+}
+
+}  // namespace penmark::textcmd

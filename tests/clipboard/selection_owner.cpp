@@ -1,0 +1,149 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Another program on the X clipboard, for the tests: it takes the CLIPBOARD selection and then
+// behaves as told.
+//
+//   selection_owner hang          takes the clipboard and never answers anyone
+//   selection_owner die           offers text, starts handing it over in chunks and ends after
+//                                 the first one
+//   selection_owner picture       offers only a PNG picture
+//   selection_owner serve FILE    offers the bytes of FILE as UTF-8 text, in chunks when large
+//
+// Prints "ready" once it holds the clipboard; ends when another program takes it (printing
+// "lost"), except in hang.
+
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+xcb_connection_t* c;
+
+xcb_atom_t Atom(const char* name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, static_cast<uint16_t>(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply->atom;
+    std::free(reply);
+    return atom;
+}
+
+constexpr std::size_t kChunk = 64 * 1024;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s hang|die|picture|serve FILE\n", argv[0]);
+        return 2;
+    }
+    const std::string mode = argv[1];
+    std::string data = "a text that never arrives whole\n";
+    if (mode == "serve") {
+        if (argc != 3) {
+            return 2;
+        }
+        std::ifstream file(argv[2], std::ios::binary);
+        data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } else if (mode == "die") {
+        data.assign(4 * kChunk, 'x');
+    }
+
+    c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "selection_owner: no display\n");
+        return 1;
+    }
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_atom_t clipboard = Atom("CLIPBOARD");
+    const xcb_atom_t targets = Atom("TARGETS");
+    const xcb_atom_t utf8 = Atom("UTF8_STRING");
+    const xcb_atom_t png = Atom("image/png");
+    const xcb_atom_t incr = Atom("INCR");
+    xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+    // Held once the server says so, not merely once asked for.
+    std::free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
+    std::printf("ready\n");
+    std::fflush(stdout);
+    if (mode == "hang") {
+        for (;;) {
+            pause();
+        }
+    }
+
+    xcb_window_t incrWindow = XCB_NONE;
+    xcb_atom_t incrProperty = XCB_NONE;
+    std::size_t sent = 0;
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        const int type = event->response_type & 0x7f;
+        if (type == XCB_SELECTION_CLEAR) {
+            std::printf("lost\n");
+            return 0;
+        }
+        if (type == XCB_SELECTION_REQUEST) {
+            const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
+            xcb_selection_notify_event_t notify{};
+            notify.response_type = XCB_SELECTION_NOTIFY;
+            notify.time = request->time;
+            notify.requestor = request->requestor;
+            notify.selection = request->selection;
+            notify.target = request->target;
+            notify.property = request->property;
+            if (request->target == targets) {
+                const xcb_atom_t offered[] = {targets, mode == "picture" ? png : utf8};
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
+                                    XCB_ATOM_ATOM, 32, 2, offered);
+            } else if (request->target == png && mode == "picture") {
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
+                                    png, 8, 8, "\x89PNG\r\n\x1a\n");
+            } else if (request->target == utf8 && mode != "picture") {
+                if (data.size() <= kChunk && mode != "die") {
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor,
+                                        request->property, utf8, 8,
+                                        static_cast<uint32_t>(data.size()), data.data());
+                } else {
+                    const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                    xcb_change_window_attributes(c, request->requestor, XCB_CW_EVENT_MASK, &mask);
+                    const auto size = static_cast<uint32_t>(data.size());
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor,
+                                        request->property, incr, 32, 1, &size);
+                    incrWindow = request->requestor;
+                    incrProperty = request->property;
+                    sent = 0;
+                }
+            } else {
+                notify.property = XCB_NONE;
+            }
+            xcb_send_event(c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
+                           reinterpret_cast<const char*>(&notify));
+            xcb_flush(c);
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            if (p->window == incrWindow && p->atom == incrProperty &&
+                p->state == XCB_PROPERTY_DELETE) {
+                if (mode == "die" && sent > 0) {
+                    _exit(0);  // in the middle of the transfer
+                }
+                const std::size_t length = std::min(kChunk, data.size() - sent);
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, incrWindow, incrProperty, utf8, 8,
+                                    static_cast<uint32_t>(length), data.data() + sent);
+                xcb_flush(c);
+                sent += length;
+                if (length == 0) {
+                    incrWindow = XCB_NONE;
+                }
+            }
+        }
+        std::free(event);
+    }
+    return 0;
+}
