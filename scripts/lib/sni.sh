@@ -120,7 +120,9 @@ _sni_menu_shown() {
     for id in $(xdotool search --onlyvisible --pid "$SNI_PANEL_PID" 2>/dev/null); do
         info=$(xwininfo -stats -id "$id" 2>/dev/null) || continue
         [[ $info == *'Override Redirect State: yes'* ]] || continue
-        [[ $(awk '/^  Height:/ { print $2 }' <<<"$info") -gt 40 ]] || continue
+        # GTK marks its menus by type; the item's tooltip is a popup window too.
+        xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null |
+            grep -Eq '_NET_WM_WINDOW_TYPE_(POPUP_|DROPDOWN_)?MENU' || continue
         SNI_MENU=$id
         return 0
     done

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstring>
@@ -144,6 +145,27 @@ void MakeIcon(quint64 key, const TrayHostState& hosts) {
     ApplyMenu(tray);
 }
 
+// A notifier panel that restarts starts a new watcher, and Qt registers the icon with it again;
+// but a watcher that takes its bus name before it serves its object refuses that, and Qt does
+// not try again. A notifier icon that the watcher does not list a moment after a host came up
+// is therefore made afresh, which registers it anew.
+constexpr int kRegistrationSettleMs = 1000;
+void RemakeUnlistedNotifierIcons() {
+    if (OwnNotifierItemRegistered()) {
+        return;
+    }
+    const TrayHostState hosts = CurrentTrayHostState();
+    if (!hosts.notifierHost) {
+        return;
+    }
+    for (auto it = Trays().begin(); it != Trays().end(); ++it) {
+        if (!it->icon.isNull() && it->notifierItem) {
+            delete it->icon.data();
+            MakeIcon(it.key(), hosts);
+        }
+    }
+}
+
 // Icons wait for a tray host when the desktop has none yet, and are made when one comes up.
 void MakeWaitingIconsWhenAHostComes() {
     static TrayHostWatcher* watcher = nullptr;
@@ -152,6 +174,8 @@ void MakeWaitingIconsWhenAHostComes() {
     }
     watcher = new TrayHostWatcher(QCoreApplication::instance());
     QObject::connect(watcher, &TrayHostWatcher::hostAppeared, [] {
+        QTimer::singleShot(kRegistrationSettleMs, QCoreApplication::instance(),
+                           RemakeUnlistedNotifierIcons);
         bool waiting = false;
         for (const Tray& tray : Trays()) {
             waiting = waiting || tray.icon.isNull();

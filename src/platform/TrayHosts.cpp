@@ -5,7 +5,9 @@
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
@@ -77,20 +79,26 @@ bool XEmbedTrayPresent() {
     return owned;
 }
 
-bool NotifierHostPresent() {
+// The watcher's property NAME; an invalid QVariant when there is no watcher or it does not
+// answer in time.
+QVariant WatcherProperty(const QString& name) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) {
-        return false;
+        return {};
     }
     QDBusMessage get = QDBusMessage::createMethodCall(
         kWatcherService, kWatcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
-    get << kWatcherInterface << QStringLiteral("IsStatusNotifierHostRegistered");
+    get << kWatcherInterface << name;
     const QDBusMessage reply = bus.call(get, QDBus::Block, kWatcherTimeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-        return false;
+        return {};
     }
-    return reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    return reply.arguments().constFirst().value<QDBusVariant>().variant();
+}
+
+bool NotifierHostPresent() {
+    return WatcherProperty(QStringLiteral("IsStatusNotifierHostRegistered")).toBool();
 }
 
 }  // namespace
@@ -117,6 +125,25 @@ TrayHostState CurrentTrayHostState() {
 bool IconsAreNotifierItems(bool notifierHostNow) {
     static const bool first = notifierHostNow;
     return first;
+}
+
+bool OwnNotifierItemRegistered() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        return false;
+    }
+    // Each entry is a bus name, possibly followed by the item's object path.
+    const QStringList items =
+        WatcherProperty(QStringLiteral("RegisteredStatusNotifierItems")).toStringList();
+    const auto self = static_cast<uint>(QCoreApplication::applicationPid());
+    for (const QString& item : items) {
+        const QString service = item.section(QLatin1Char('/'), 0, 0);
+        const QDBusReply<uint> pid = bus.interface()->servicePid(service);
+        if (pid.isValid() && pid.value() == self) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // An XEmbed tray manager announces itself with a MANAGER client message on the root window,

@@ -31,6 +31,9 @@ TrayHostState CurrentTrayHostState();
 // before the first icon is made. Later calls return the first answer.
 bool IconsAreNotifierItems(bool notifierHostNow);
 
+// True when the watcher on the session bus lists an item of this process.
+bool OwnNotifierItemRegistered();
+
 // Reports when a tray host comes up: a StatusNotifierItem host registers (or a watcher starts
 // with one), or an XEmbed tray manager announces itself on the X screen.
 class TrayHostWatcher : public QObject {

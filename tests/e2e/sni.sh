@@ -50,13 +50,24 @@ sni_e2e_expect_labels() {
 }
 
 # sni_e2e_pick N: opens the item's menu on the panel and picks its Nth entry with the keyboard
-# (separators are not counted).
+# (separators are not counted). A menu that has only just been mapped may not have taken the
+# keyboard yet; when the keys leave it open, nothing was picked, and it is closed and opened
+# again.
 sni_e2e_pick() {
-    sni_open_item_menu || e2e_fail "the panel showed no menu for penmark's item"
-    local keys=() i
+    local keys=() i tries
     for ((i = 0; i < $1; i++)); do
         keys+=(Down)
     done
-    xdotool key --delay 50 "${keys[@]}" Return
-    sni_wait_no_menu || e2e_fail "the panel's menu is still on the screen"
+    for tries in 1 2 3; do
+        sni_open_item_menu || e2e_fail "the panel showed no menu for penmark's item"
+        sleep 0.3
+        xdotool key --delay 50 "${keys[@]}" Return
+        if desktop_poll 3 _sni_no_menu; then
+            ((tries == 1)) || e2e_log "the entry was picked at try $tries"
+            return 0
+        fi
+        xdotool key Escape
+        sni_wait_no_menu || e2e_fail "the panel's menu stays on the screen"
+    done
+    e2e_fail "the panel's menu took no keys in $tries tries"
 }
