@@ -18,6 +18,7 @@
 #include "platform/MessageBox.h"
 #include "platform/TabControl.h"
 #include "platform/TextBoxLines.h"
+#include "platform/TextInput.h"
 #include "platform/Toolkit.h"
 #include "settings/Conversions.h"
 #include "settings/Keys.h"
@@ -238,10 +239,12 @@ void ConfigForm::ShowSample(int slot) {
 }
 
 void ConfigForm::CmbSign_Click() {
+    platform::CommitComposition();
     ShowSample(MatchSlot(CmbSign->currentIndex()));
 }
 
 void ConfigForm::Command2_Click() {
+    platform::CommitComposition();
     struct Write {
         QString key;
         QString value;
@@ -270,12 +273,14 @@ void ConfigForm::Command2_Click() {
 }
 
 void ConfigForm::Command1_Click() {
+    platform::CommitComposition();
     if (platform::ConfirmCancel()) {
         Unload();
     }
 }
 
 void ConfigForm::Command3_Click() {
+    platform::CommitComposition();
     about_.ShowModal();
 }
 

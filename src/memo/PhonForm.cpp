@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/TextBoxLines.h"
+#include "platform/TextInput.h"
 #include "platform/Toolkit.h"
 #include "settings/Conversions.h"
 #include "settings/Keys.h"
@@ -252,6 +253,7 @@ MemoSelections PhonForm::Selections() const {
 }
 
 void PhonForm::Command1_Click() {
+    platform::CommitComposition();
     const QString memo = ComposeMemo(Fields(), Selections());
     clipboard::Clear();
     clipboard::SetText(memo);
@@ -259,6 +261,7 @@ void PhonForm::Command1_Click() {
 }
 
 void PhonForm::Command2_Click() {
+    platform::CommitComposition();
     if (platform::ConfirmCancel()) {
         Unload();
     }

@@ -3,9 +3,12 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "platform/Handles.h"
+#include "platform/TextInput.h"
 #include "platform/Toolkit.h"
 #include "platform/Twips.h"
 
@@ -31,6 +34,15 @@ void Form::Load() {
         if (!button->isDefault()) {
             button->setAutoDefault(false);
         }
+    }
+    // Typing through an input method: what a box shows is what the window takes, and a
+    // composition shows as one in every one-line box.
+    for (QLineEdit* box : findChildren<QLineEdit*>()) {
+        GuardTextInput(box);
+        FitOneLineBox(box);
+    }
+    for (QPlainTextEdit* box : findChildren<QPlainTextEdit*>()) {
+        GuardTextInput(box);
     }
     Form_Load();
 }

@@ -13,7 +13,9 @@ class QKeyEvent;
 // shown, possibly modally, and unloaded (Form_Unload runs, the window closes and is destroyed).
 // Unloading a form that is not loaded does nothing. The title bar's close box unloads the form.
 // Geometry is in twips: a form's position is the top-left corner of its outer frame, its size
-// the client area's; controls are placed relative to their container.
+// the client area's; controls are placed relative to their container. Loading also sets up the
+// form's text boxes for typing through an input method (TextInput.h); a command that reads the
+// boxes calls CommitComposition first.
 namespace penmark::platform {
 
 class Form : public QDialog {

@@ -6,6 +6,7 @@
 
 #include <limits>
 
+#include "platform/TextInput.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
 #include "textcmd/QuoteClipboard.h"
@@ -43,6 +44,7 @@ void RefForm::Form_Load() {
 }
 
 void RefForm::Ok_Click() {
+    platform::CommitComposition();
     // The box is read at every ask; nothing can edit it while the text is being quoted.
     FunctionSymbolSource typed([this] { return Reftxt->text(); });
     QuoteClipboard(typed);
