@@ -50,6 +50,7 @@ declare -A reason=(
     [metainfo_valid]=appstreamcli
     [autostart_switch]=desktop-file-validate
     [e2e_tray_menu_copies_signature]=Xvfb
+    [run_desktop_private_settings]=Xvfb
 )
 names=$(printf '%s|' "${!reason[@]}")
 PATH=$bin ctest --test-dir "$work/build" -R "^(${names%|})\$" --verbose \
