@@ -245,29 +245,24 @@ void ConfigForm::CmbSign_Click() {
 
 void ConfigForm::Command2_Click() {
     platform::CommitComposition();
-    struct Write {
-        QString key;
-        QString value;
+    const QString datas = keys::DatasSection();
+    const QList<SettingValue> values = {
+        {datas, keys::SignatureKey(1), StoredText(Penmark1)},
+        {datas, keys::SignatureKey(2), StoredText(Penmark2)},
+        {datas, keys::SignatureKey(3), StoredText(Penmark3)},
+        {datas, keys::SignatureNameKey(1), mSigN1->text()},
+        {datas, keys::SignatureNameKey(2), mSigN2->text()},
+        {datas, keys::SignatureNameKey(3), mSigN3->text()},
+        {datas, keys::ADSymbolKey(), TextADSymbol->text()},
+        {datas, keys::DSymbolKey(), TextDSymbol->text()},
+        {datas, keys::TelSignKey(), TelSignToStore(CmbSign->currentIndex(), storedTelSign_)},
     };
-    const Write writes[] = {
-        {keys::SignatureKey(1), StoredText(Penmark1)},
-        {keys::SignatureKey(2), StoredText(Penmark2)},
-        {keys::SignatureKey(3), StoredText(Penmark3)},
-        {keys::SignatureNameKey(1), mSigN1->text()},
-        {keys::SignatureNameKey(2), mSigN2->text()},
-        {keys::SignatureNameKey(3), mSigN3->text()},
-        {keys::ADSymbolKey(), TextADSymbol->text()},
-        {keys::DSymbolKey(), TextDSymbol->text()},
-        {keys::TelSignKey(), TelSignToStore(CmbSign->currentIndex(), storedTelSign_)},
-    };
-    for (const Write& write : writes) {
-        if (!SaveSetting(keys::App(), keys::DatasSection(), write.key, write.value)) {
-            // The store has told the user which file could not be written and why. The window
-            // stays open with every edit, so that "O    K" can be pressed again once the cause
-            // is fixed; the keys after this one are not tried, which would only repeat the
-            // message.
-            return;
-        }
+    // All nine keys in one save: the file holds either all of them or, when the save fails,
+    // none. The store has then told the user which file could not be written and why; the
+    // window stays open with every edit, so that "O    K" can be pressed again once the cause is
+    // fixed.
+    if (!SaveSettings(keys::App(), values)) {
+        return;
     }
     Unload();
 }

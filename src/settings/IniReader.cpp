@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/IniReader.h"
 
+#include <QHash>
 #include <QList>
 #include <QStringDecoder>
+
+#include <algorithm>
 
 // This reads the file the way the INI reader of QSettings in Qt 6.4 does (qsettings.cpp:
 // readIniLine, readIniFile, readIniSection, iniUnescapedKey, iniUnescapedStringList,
@@ -205,7 +208,8 @@ void ChopTrailingBlanks(QString& text, qsizetype limit) {
 QString UnescapeIniText(QByteArrayView raw) {
     QString result;
     result.reserve(raw.size());
-    QStringDecoder fromUtf8(QStringDecoder::Utf8);
+    // Stateless: a sequence cut short at the end of the value becomes U+FFFD instead of vanishing.
+    QStringDecoder fromUtf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
     const qsizetype size = raw.size();
     qsizetype i = 0;
     bool inQuotes = false;
@@ -346,13 +350,16 @@ QList<SectionPart> SplitSections(QByteArrayView data, qsizetype* unclosedHeader 
 
 }  // namespace
 
-std::optional<QString> FindText(QByteArrayView data, const QString& fullKey) {
-    // QSettings reads the sections in the order of their names and lets a later line replace an
-    // earlier one. A key can come from two sections only through a general-section line such as
-    // "Datas\\Penmark1=...", which a line in [Datas] overrides wherever it stands.
-    std::optional<QString> found;
-    QString foundPrefix;
-    for (const SectionPart& part : SplitSections(data)) {
+QList<StoredSetting> ReadAll(QByteArrayView data) {
+    // QSettings reads the sections in the order of their names, and a key read again takes the
+    // later value.
+    QList<SectionPart> parts = SplitSections(data);
+    std::stable_sort(parts.begin(), parts.end(), [](const SectionPart& a, const SectionPart& b) {
+        return a.prefix < b.prefix;
+    });
+    QList<StoredSetting> settings;
+    QHash<QString, qsizetype> indexOfKey;
+    for (const SectionPart& part : parts) {
         const QByteArrayView lines = data.sliced(part.begin, part.end - part.begin);
         qsizetype pos = 0;
         IniLine line;
@@ -362,13 +369,28 @@ std::optional<QString> FindText(QByteArrayView data, const QString& fullKey) {
             }
             const QByteArrayView text = lines.sliced(line.start, line.length);
             const QString key = part.prefix + UnescapeIniKey(text.first(line.equalsPos).trimmed());
-            if (key == fullKey && (!found || part.prefix >= foundPrefix)) {
-                found = StoredText(UnescapeIniText(text.sliced(line.equalsPos + 1)));
-                foundPrefix = part.prefix;
+            const QString value = StoredText(UnescapeIniText(text.sliced(line.equalsPos + 1)));
+            const auto found = indexOfKey.constFind(key);
+            if (found != indexOfKey.constEnd()) {
+                settings[*found].text = value;
+            } else {
+                indexOfKey.insert(key, settings.size());
+                settings.append({key, value});
             }
         }
     }
-    return found;
+    return settings;
+}
+
+std::optional<QString> FindText(QByteArrayView data, const QString& fullKey) {
+    // A key can come from two sections only through a general-section line such as
+    // "Datas\\Penmark1=...", which a line in [Datas] overrides wherever it stands.
+    for (const StoredSetting& setting : ReadAll(data)) {
+        if (setting.fullKey == fullKey) {
+            return setting.text;
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<QString> FindDamage(QByteArrayView data) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -15,6 +16,16 @@ namespace penmark::ini {
 // quotes, "@@" for "@", ...), except that a comma outside quotes stays a comma: the line
 // "Penmark1=Regards, Taro", a list to QSettings, gives "Regards, Taro".
 std::optional<QString> FindText(QByteArrayView data, const QString& fullKey);
+
+// One key of the file as QSettings reads it: the full key ("Datas/Penmark1") and its text (as
+// FindText gives it).
+struct StoredSetting {
+    QString fullKey;
+    QString text;
+};
+
+// Every key of the file, each once, with its last value.
+QList<StoredSetting> ReadAll(QByteArrayView data);
 
 // Where QSettings would report a format error for the data (a section header without "]", a
 // line that is neither a setting nor a comment), described for the user ("line 3 is neither a

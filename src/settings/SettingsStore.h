@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -8,7 +9,7 @@
 // The per-user settings store: a handful of strings under an application name, a section and a
 // key. Held as an INI file at $XDG_CONFIG_HOME/<app>/<app>.ini (~/.config/Penmark/Penmark.ini).
 // Every operation opens the file, reads or writes, and closes it again; nothing is cached between
-// calls, and a write is on disk (atomically replaced) when SaveSetting returns.
+// calls, and a write is on disk (the whole file atomically replaced) when SaveSetting returns.
 namespace penmark {
 
 // The stored value, or defaultValue when the key does not exist. A key stored with the empty text
@@ -20,9 +21,21 @@ QString GetSetting(const QString& appName, const QString& section, const QString
                    int defaultNumber);
 
 // Stores value, creating file, section and key as needed. Returns false when the value could not
-// be written; the failure has then been passed to the failure reporter.
+// be written; the failure has then been passed to the failure reporter, and the file is as it
+// was.
 bool SaveSetting(const QString& appName, const QString& section, const QString& key,
                  const QString& value);
+
+// One value to store.
+struct SettingValue {
+    QString section;
+    QString key;
+    QString value;
+};
+
+// Stores all the values in one replacement of the file: afterwards the file holds either all of
+// them or, when the save fails (false, reported), none.
+bool SaveSettings(const QString& appName, const QList<SettingValue>& values);
 
 // Path of the file that holds the settings of appName.
 QString SettingsFilePath(const QString& appName);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -35,6 +36,20 @@ inline std::optional<QString> FromHex(QStringView hex) {
         text += QChar(unit);
     }
     return text;
+}
+
+// The keys that the configuration window saves together.
+inline QStringList ConfigurationKeys() {
+    return {QStringLiteral("Penmark1"),  QStringLiteral("Penmark2"),  QStringLiteral("Penmark3"),
+            QStringLiteral("Sign1Menu"), QStringLiteral("Sign2Menu"), QStringLiteral("Sign3Menu"),
+            QStringLiteral("ADSymbol"),  QStringLiteral("DSymbol"),   QStringLiteral("TelSign")};
+}
+
+// The value that the probe's save number generation gives key: long enough that a save takes a
+// moment, and different in every save.
+inline QString CycleValue(const QString& key, int generation) {
+    return QStringLiteral("%1 #%2\r\n").arg(key).arg(generation) +
+           QString(3000, QChar(u'あ' + generation % 50));
 }
 
 }  // namespace penmark::probe

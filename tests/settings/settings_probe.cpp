@@ -9,6 +9,8 @@
 //   settings_probe status                    prints "status:" and the QSettings status after
 //                                            parsing the whole file afresh (needs
 //                                            XDG_CONFIG_HOME)
+//   settings_probe cycle                     saves the nine keys of the configuration with
+//                                            CycleValue(key, 0), (key, 1), ... until killed
 //
 // Every text, in arguments and output, is in the hex form of ProbeCodec.h. The settings
 // location comes from the environment (XDG_CONFIG_HOME, HOME).
@@ -53,6 +55,18 @@ int main(int argc, char** argv) {
     if (command == QLatin1String("path") && args.size() == 1) {
         PrintLine(QStringLiteral("path:") + ToHex(penmark::SettingsFilePath(appName)));
         return 0;
+    }
+    if (command == QLatin1String("cycle") && args.size() == 1) {
+        for (int generation = 0;; ++generation) {
+            QList<penmark::SettingValue> values;
+            for (const QString& key : penmark::probe::ConfigurationKeys()) {
+                values.append({penmark::keys::DatasSection(), key,
+                               penmark::probe::CycleValue(key, generation)});
+            }
+            if (!penmark::SaveSettings(appName, values)) {
+                return 3;
+            }
+        }
     }
     if (command == QLatin1String("status") && args.size() == 1) {
         // Not through SettingsFilePath: the QSettings object that finds the file's name parses

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -14,10 +16,15 @@
 #include <memory>
 #include <optional>
 
+#include <csignal>
+#include <random>
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "ProbeCodec.h"
+#include "settings/FileEncoding.h"
 #include "settings/IniReader.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
@@ -25,6 +32,8 @@
 using penmark::GetSetting;
 using penmark::SaveSetting;
 using penmark::StoreFailure;
+using penmark::probe::ConfigurationKeys;
+using penmark::probe::CycleValue;
 using penmark::probe::FromHex;
 using penmark::probe::ToHex;
 
@@ -215,6 +224,16 @@ class TestSettingsStore : public QObject {
     void fullDisk();
     void readOnlyFileSystem_data();
     void readOnlyFileSystem();
+    void shiftJisFile_data();
+    void shiftJisFile();
+    void configurationSavedTogether();
+    void failedSaveIsNotSeenLater();
+    void fileReplacedWithSameSizeAndTime();
+    void locks_data();
+    void locks();
+    void failedSaveInAnotherProcessLeavesNothing_data();
+    void failedSaveInAnotherProcessLeavesNothing();
+    void killedDuringSave();
     void describeFailure_data();
     void describeFailure();
     void defaultReporterWritesWarning();
@@ -223,7 +242,7 @@ class TestSettingsStore : public QObject {
     // Points the store at configHome, as XDG_CONFIG_HOME would.
     void UseConfigHome(const QString& configHome) {
         configHome_ = configHome;
-        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, configHome);
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome));
     }
     QString IniPath() const { return IniPathIn(configHome_); }
     QString Home() const { return tmp_->path() + QStringLiteral("/home"); }
@@ -481,60 +500,77 @@ void TestSettingsStore::damagedFile_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("damaged");
     QTest::addColumn<QString>("penmark1");  // what Datas/Penmark1 reads, kMissing: the default
+    // Whether QSettings itself finds a format error: the lines it cannot read are damage to the
+    // store as well; bytes that are not UTF-8 are damage to the store alone.
+    QTest::addColumn<bool>("qtFormatError");
 
     QString withNul = QStringLiteral("a");
     withNul += QChar(0);
     withNul += QStringLiteral("b");
 
     QTest::newRow("section without ]")
-        << QByteArray("[Datas\nPenmark1=x\n") << true << QStringLiteral("x");
+        << QByteArray("[Datas\nPenmark1=x\n") << true << QStringLiteral("x") << true;
     QTest::newRow("section without ] but with =")
-        << QByteArray("[Datas=1\nPenmark1=x\n") << true << kMissing;
+        << QByteArray("[Datas=1\nPenmark1=x\n") << true << kMissing << true;
     QTest::newRow("line without =")
-        << QByteArray("[Datas]\nPenmark1=x\ngarbage\n") << true << QStringLiteral("x");
+        << QByteArray("[Datas]\nPenmark1=x\ngarbage\n") << true << QStringLiteral("x") << true;
     QTest::newRow("bad line in another section")
-        << QByteArray("[Startup]\ngarbage\n[Datas]\nPenmark1=x\n") << true << QStringLiteral("x");
+        << QByteArray("[Startup]\ngarbage\n[Datas]\nPenmark1=x\n") << true << QStringLiteral("x")
+        << true;
     QTest::newRow("hash comment") << QByteArray("# my settings\n[Datas]\nPenmark1=x\n") << true
-                                  << QStringLiteral("x");
+                                  << QStringLiteral("x") << true;
     QTest::newRow("binary junk") << QByteArray(
                                         "\x00\x01\x02\x03\xff\xfe\xfd\n\x89PNG\r\n\x1a\n\x00\x00",
                                         18)
-                                 << true << kMissing;
+                                 << true << kMissing << true;
     QTest::newRow("junk before a good section")
-        << Bytes("\x7f\x00junk\xff\n[Datas]\nPenmark1=x\n") << true << QStringLiteral("x");
+        << Bytes("\x7f\x00junk\xff\n[Datas]\nPenmark1=x\n") << true << QStringLiteral("x") << true;
     QTest::newRow("NUL in a value") << QByteArray(
                                            "[Datas]\nPenmark1=a\0"
                                            "b\n",
                                            21)
-                                    << false << withNul;
+                                    << false << withNul << false;
+    // Bytes that are not UTF-8 and not Shift_JIS either: what is UTF-8 is read, the rest stands
+    // as U+FFFD, and the file is kept aside before it is written again.
     QTest::newRow("invalid UTF-8 in a value") << QByteArray("[Datas]\nPenmark1=\xff\xfeok\n")
-                                              << false << QStringLiteral("\ufffd\ufffdok");
+                                              << true << QStringLiteral("\ufffd\ufffdok") << false;
+    QTest::newRow("UTF-8 sequence cut short at the end of a value")
+        << QByteArray("[Datas]\nPenmark1=山田\xe3\x81\n") << true
+        << QStringLiteral("山田\ufffd\ufffd") << false;
+    QTest::newRow("UTF-8 sequence cut short at the end of the file")
+        << QByteArray("[Datas]\nPenmark1=山田\xe3\x81") << true
+        << QStringLiteral("山田\ufffd\ufffd") << false;
+    QTest::newRow("overlong UTF-8 form") << QByteArray(
+                                                "[Datas]\nPenmark1=東京都\xc0\xaf"
+                                                "b\n")
+                                         << true << QStringLiteral("東京都\ufffd\ufffdb") << false;
     QTest::newRow("quote running over lines")
         << QByteArray("[Datas]\nPenmark1=\"open\nPenmark2=y\n") << false
-        << QStringLiteral("open\nPenmark2=y\n");
+        << QStringLiteral("open\nPenmark2=y\n") << false;
     QTest::newRow("comments and blank lines")
         << QByteArray("; comment\n\n[Datas]\n; another\nPenmark1=x\n\n") << false
-        << QStringLiteral("x");
+        << QStringLiteral("x") << false;
     // QSettings of Qt 6.4 reads the section but reports the byte order mark as a bad line.
     QTest::newRow("byte order mark before the first section")
-        << QByteArray("\xef\xbb\xbf[Datas]\nPenmark1=x\n") << true << QStringLiteral("x");
+        << QByteArray("\xef\xbb\xbf[Datas]\nPenmark1=x\n") << true << QStringLiteral("x") << true;
     QTest::newRow("CR LF line ends")
-        << QByteArray("[Datas]\r\nPenmark1=x\r\n") << false << QStringLiteral("x");
+        << QByteArray("[Datas]\r\nPenmark1=x\r\n") << false << QStringLiteral("x") << false;
     QTest::newRow("key without a name")
-        << QByteArray("[Datas]\n=x\nPenmark1=y\n") << false << QStringLiteral("y");
-    QTest::newRow("empty file") << QByteArray() << false << kMissing;
-    QTest::newRow("only blanks") << QByteArray("  \n\n\t\r\n") << false << kMissing;
+        << QByteArray("[Datas]\n=x\nPenmark1=y\n") << false << QStringLiteral("y") << false;
+    QTest::newRow("empty file") << QByteArray() << false << kMissing << false;
+    QTest::newRow("only blanks") << QByteArray("  \n\n\t\r\n") << false << kMissing << false;
 }
 
 void TestSettingsStore::damagedFile() {
     QFETCH(QByteArray, content);
     QFETCH(bool, damaged);
     QFETCH(QString, penmark1);
+    QFETCH(bool, qtFormatError);
 
     QVERIFY(WriteFile(IniPath(), content));
-    // The row's verdict is the one QSettings itself reaches in a fresh process.
+    // The row's verdict on the lines is the one QSettings itself reaches in a fresh process.
     QCOMPARE(ProbeStatus().value_or(-1),
-             damaged ? int(QSettings::FormatError) : int(QSettings::NoError));
+             qtFormatError ? int(QSettings::FormatError) : int(QSettings::NoError));
 
     QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing), penmark1);
 
@@ -833,6 +869,281 @@ void TestSettingsStore::readOnlyFileSystem() {
     QCOMPARE(ReadFile(IniPath()), content);
     QVERIFY(!QFileInfo::exists(IniPath() + QStringLiteral(".damaged")));
     QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("before"));
+}
+
+namespace {
+
+// Every name in folder, hidden ones too.
+QStringList EntriesOf(const QString& folder) {
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QList<penmark::SettingValue> Configuration(const QString& prefix) {
+    QList<penmark::SettingValue> values;
+    for (const QString& key : ConfigurationKeys()) {
+        values.append({kDatas, key, prefix + key});
+    }
+    return values;
+}
+
+}  // namespace
+
+void TestSettingsStore::shiftJisFile_data() {
+    QTest::addColumn<QString>("text");  // the file's text before it is put into Shift_JIS
+    QTest::addColumn<QString>("penmark1");
+    // "表" and "ソ" end in the byte 0x5C, the backslash of the INI escapes.
+    QTest::newRow("signature with kanji and a CR LF escape")
+        << QStringLiteral("[Datas]\r\nPenmark1=山田\u3000太郎\\r\\n表示部\r\nSign1Menu=会社\r\n")
+        << QStringLiteral("山田\u3000太郎\r\n表示部");
+    QTest::newRow("half-width katakana and symbols")
+        << QStringLiteral("[Datas]\nPenmark1=ｿﾌﾄ ソフト ①～\nSign1Menu=x\n")
+        << QStringLiteral("ｿﾌﾄ ソフト ①～");
+}
+
+void TestSettingsStore::shiftJisFile() {
+    QFETCH(QString, text);
+    QFETCH(QString, penmark1);
+    if (!penmark::ini::CanReadShiftJis()) {
+        QSKIP("this Qt library has no Shift_JIS converter (built without ICU)");
+    }
+    QStringEncoder toShiftJis("Shift_JIS");
+    const QByteArray content = toShiftJis(text);
+    QVERIFY(!toShiftJis.hasError());
+    QVERIFY(penmark::ini::ScanUtf8(content).invalid > 0);
+    QVERIFY(WriteFile(IniPath(), content));
+
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing), penmark1);
+    {
+        FailureRecorder recorder;
+        QVERIFY(SaveSetting(kApp, kStartup, QStringLiteral("Config_X1"), QStringLiteral("15")));
+        QCOMPARE(recorder.failures.size(), 1);
+        const StoreFailure& failure = recorder.failures.first();
+        QCOMPARE(failure.kind, StoreFailure::Kind::DamagedFileSetAside);
+        QVERIFY2(failure.reason.contains(QStringLiteral("Shift_JIS")), qPrintable(failure.reason));
+        QCOMPARE(ReadFile(failure.keptAs), content);
+    }
+    // Written again in UTF-8, every value as it was read.
+    const std::optional<QByteArray> written = ReadFile(IniPath());
+    QVERIFY(written);
+    QCOMPARE(penmark::ini::ScanUtf8(*written).invalid, 0);
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), penmark1);
+    QCOMPARE(ProbeGet(kStartup, QStringLiteral("Config_X1")), QStringLiteral("15"));
+    QCOMPARE(ProbeStatus().value_or(-1), int(QSettings::NoError));
+}
+
+void TestSettingsStore::configurationSavedTogether() {
+    QVERIFY(penmark::SaveSettings(kApp, Configuration(QStringLiteral("first "))));
+    const std::optional<QByteArray> first = ReadFile(IniPath());
+    QVERIFY(first);
+    for (const QString& key : ConfigurationKeys()) {
+        QCOMPARE(ProbeGet(kDatas, key), QStringLiteral("first ") + key);
+    }
+
+    // A disk too full for the new values keeps every old one.
+    TmpfsMount mount(tmp_->path() + QStringLiteral("/mnt"));
+    if (const QString error = mount.Mount(QStringLiteral("64k")); !error.isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("needs a tmpfs mount: ") + error));
+    }
+    UseConfigHome(tmp_->path() + QStringLiteral("/mnt/config"));
+    QVERIFY(WriteFile(IniPath(), *first));
+    QVERIFY(FillUp(tmp_->path() + QStringLiteral("/mnt")));
+    {
+        FailureRecorder recorder;
+        QList<penmark::SettingValue> values = Configuration(QStringLiteral("second "));
+        values.last().value = QString(20000, u'長');
+        QVERIFY(!penmark::SaveSettings(kApp, values));
+        QCOMPARE(recorder.failures.size(), 1);
+        QVERIFY2(recorder.failures.first().reason.contains(ErrnoText(ENOSPC)),
+                 qPrintable(recorder.failures.first().reason));
+    }
+    QCOMPARE(ReadFile(IniPath()), first);
+    for (const QString& key : ConfigurationKeys()) {
+        QCOMPARE(GetSetting(kApp, kDatas, key, kMissing), QStringLiteral("first ") + key);
+    }
+}
+
+void TestSettingsStore::failedSaveIsNotSeenLater() {
+    TmpfsMount mount(tmp_->path() + QStringLiteral("/mnt"));
+    if (const QString error = mount.Mount(QStringLiteral("64k")); !error.isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("needs a tmpfs mount: ") + error));
+    }
+    UseConfigHome(tmp_->path() + QStringLiteral("/mnt/config"));
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("kept")));
+    QVERIFY(FillUp(tmp_->path() + QStringLiteral("/mnt")));
+    {
+        FailureRecorder recorder;
+        QVERIFY(!SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QString(30000, u'x')));
+    }
+    // The value that could not be saved is nowhere: not in this process, and not in the next
+    // save once there is room again.
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing),
+             QStringLiteral("kept"));
+    QVERIFY(QFile::remove(tmp_->path() + QStringLiteral("/mnt/filler")));
+    QVERIFY(SaveSetting(kApp, kStartup, QStringLiteral("Config_X1"), QStringLiteral("30")));
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("kept"));
+    QCOMPARE(ProbeGet(kStartup, QStringLiteral("Config_X1")), QStringLiteral("30"));
+}
+
+void TestSettingsStore::fileReplacedWithSameSizeAndTime() {
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("aaaa")));
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing),
+             QStringLiteral("aaaa"));
+    struct stat before {};
+    QCOMPARE(::stat(QFile::encodeName(IniPath()).constData(), &before), 0);
+
+    // Another program puts a file of the same size in place and gives it the same time, as
+    // cp -p and rsync -a do.
+    const std::optional<QByteArray> old = ReadFile(IniPath());
+    QVERIFY(old);
+    QByteArray replaced = *old;
+    replaced.replace("aaaa", "bbbb");
+    QVERIFY(WriteFile(IniPath(), replaced));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(IniPath()).constData(), times, 0), 0);
+
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing),
+             QStringLiteral("bbbb"));
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Sign1Menu"), QStringLiteral("m")));
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("bbbb"));
+}
+
+void TestSettingsStore::locks_data() {
+    QTest::addColumn<QString>("situation");
+    QTest::newRow("lock file of an earlier version left empty") << QStringLiteral("empty");
+    QTest::newRow("lock file with garbage") << QStringLiteral("garbage");
+    QTest::newRow("lock holder killed") << QStringLiteral("killed");
+    QTest::newRow("lock held") << QStringLiteral("held");
+}
+
+void TestSettingsStore::locks() {
+    QFETCH(QString, situation);
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("before")));
+    const QString folder = QFileInfo(IniPath()).absolutePath();
+    QProcess holder;
+    if (situation == QLatin1String("empty")) {
+        QVERIFY(WriteFile(IniPath() + QStringLiteral(".lock"), QByteArray()));
+        QVERIFY(WriteFile(IniPath() + QStringLiteral(".lock.rmlock"), QByteArray()));
+    } else if (situation == QLatin1String("garbage")) {
+        QVERIFY(WriteFile(IniPath() + QStringLiteral(".lock"), "\xff\x00garbage\n99999999\n"));
+    } else {
+        // Another process takes the folder's lock, as a save does.
+        const QString flock = QStandardPaths::findExecutable(QStringLiteral("flock"));
+        if (flock.isEmpty()) {
+            QSKIP("needs flock (util-linux)");
+        }
+        holder.start(flock, {QStringLiteral("--exclusive"), QStringLiteral("--no-fork"), folder,
+                             QStringLiteral("sh"), QStringLiteral("-c"),
+                             QStringLiteral("echo locked; exec sleep 600")});
+        QVERIFY(holder.waitForReadyRead(10000));
+        if (situation == QLatin1String("killed")) {
+            ::kill(static_cast<pid_t>(holder.processId()), SIGKILL);
+            QVERIFY(holder.waitForFinished(10000));
+        }
+    }
+
+    // In another process, which must be done long before a stale lock would be given up.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome_);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(PENMARK_SETTINGS_PROBE),
+                  {QStringLiteral("set"), ToHex(kDatas), ToHex(QStringLiteral("Penmark1")),
+                   ToHex(QStringLiteral("after"))});
+    const bool finished = process.waitForFinished(10000);
+    if (holder.state() != QProcess::NotRunning) {
+        holder.kill();
+        holder.waitForFinished(10000);
+    }
+    QVERIFY2(finished, "the save waited on the lock");
+    if (situation == QLatin1String("held")) {
+        QCOMPARE(process.exitCode(), 3);
+        QVERIFY2(QString::fromLatin1(process.readAllStandardOutput()).contains(ToHex(folder)),
+                 "the failure names the folder");
+        QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing),
+                 QStringLiteral("before"));
+    } else {
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing),
+                 QStringLiteral("after"));
+    }
+}
+
+void TestSettingsStore::failedSaveInAnotherProcessLeavesNothing_data() {
+    QTest::addColumn<bool>("readOnly");
+    QTest::newRow("full disk") << false;
+    QTest::newRow("read-only disk") << true;
+}
+
+void TestSettingsStore::failedSaveInAnotherProcessLeavesNothing() {
+    QFETCH(bool, readOnly);
+    TmpfsMount mount(tmp_->path() + QStringLiteral("/mnt"));
+    if (const QString error = mount.Mount(QStringLiteral("64k")); !error.isEmpty()) {
+        QSKIP(qPrintable(QStringLiteral("needs a tmpfs mount: ") + error));
+    }
+    UseConfigHome(tmp_->path() + QStringLiteral("/mnt/config"));
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("before")));
+    const std::optional<QByteArray> saved = ReadFile(IniPath());
+    if (readOnly) {
+        QCOMPARE(mount.RemountReadOnly(), QString());
+    } else {
+        QVERIFY(FillUp(tmp_->path() + QStringLiteral("/mnt")));
+    }
+
+    const ProbeRun run = Probe({QStringLiteral("set"), ToHex(kDatas),
+                                ToHex(QStringLiteral("Penmark1")), ToHex(QString(20000, u'x'))});
+    QVERIFY2(run.finished, qPrintable(run.errorOutput));
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.All(QStringLiteral("failure")).size(), 1);
+    QCOMPARE(EntriesOf(QFileInfo(IniPath()).absolutePath()),
+             QStringList{QStringLiteral("Penmark.ini")});
+    QCOMPARE(ReadFile(IniPath()), saved);
+}
+
+void TestSettingsStore::killedDuringSave() {
+    // Another process saves the configuration over and over and is killed at a random moment,
+    // many times: the file is always one save's, whole.
+    const QString folder = QFileInfo(IniPath()).absolutePath();
+    std::mt19937 random(42);
+    std::uniform_int_distribution<int> delayMs(1, 40);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome_);
+    int killedAfterASave = 0;
+    for (int round = 0; round < 60; ++round) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(PENMARK_SETTINGS_PROBE), {QStringLiteral("cycle")});
+        QVERIFY(process.waitForStarted(10000));
+        QTest::qSleep(delayMs(random) + (round == 0 ? 300 : 0));
+        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+
+        const std::optional<QByteArray> data = ReadFile(IniPath());
+        if (!data) {
+            QVERIFY2(round == 0, "the file went missing");
+            continue;
+        }
+        const QList<penmark::ini::StoredSetting> settings = penmark::ini::ReadAll(*data);
+        QCOMPARE(settings.size(), ConfigurationKeys().size());
+        const QString first =
+            penmark::ini::FindText(*data, QStringLiteral("Datas/Penmark1")).value_or(QString());
+        const int generation =
+            first.section(u'#', 1).section(u'\r', 0, 0).toInt();  // "Penmark1 #12\r\n..."
+        for (const QString& key : ConfigurationKeys()) {
+            QCOMPARE(penmark::ini::FindText(*data, kDatas + u'/' + key),
+                     std::optional(CycleValue(key, generation)));
+        }
+        QVERIFY(!penmark::ini::FindDamage(*data));
+        ++killedAfterASave;
+        // At most the one temporary name of a save killed just before its rename.
+        QStringList entries = EntriesOf(folder);
+        entries.removeAll(QStringLiteral(".Penmark.ini.new"));
+        QCOMPARE(entries, QStringList{QStringLiteral("Penmark.ini")});
+    }
+    QVERIFY(killedAfterASave > 0);
+    QVERIFY(SaveSetting(kApp, kStartup, QStringLiteral("Config_X1"), QStringLiteral("1")));
+    QCOMPARE(EntriesOf(folder), QStringList{QStringLiteral("Penmark.ini")});
 }
 
 void TestSettingsStore::describeFailure_data() {
