@@ -2,7 +2,9 @@
 #include "app/MainForm.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -44,6 +46,21 @@ void MenuSeparator(QMenu* menu, const char* name) {
 QString MenuCaption(const QString& storedName) {
     QString caption = storedName;
     return caption.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+// A tooltip shows its text as typed, markup included.
+QString PlainTip(const QString& text) {
+    return QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped());
+}
+
+// Brings a window back from minimised and to the front.
+void Restore(QWidget* window) {
+    if (window->isMinimized()) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 }  // namespace
 
@@ -93,15 +110,39 @@ MainForm::MainForm() : Form(nullptr) {
     connect(Command3, &QPushButton::clicked, this, &MainForm::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &MainForm::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &MainForm::Command5_Click);
+    // A notifier panel draws the menu itself and lets the user pick an entry while a window of
+    // the program is open; an entry that opens a window then brings that window back instead.
     connect(menuSig1, &QAction::triggered, this, &MainForm::menuSig1_Click);
     connect(menuSig2, &QAction::triggered, this, &MainForm::menuSig2_Click);
     connect(menuSig3, &QAction::triggered, this, &MainForm::menuSig3_Click);
-    connect(menuRef, &QAction::triggered, this, &MainForm::menuRef_Click);
+    connect(menuRef, &QAction::triggered, this, [this] {
+        if (!RaiseModalWindow()) {
+            menuRef_Click();
+        }
+    });
     connect(menuRefDef, &QAction::triggered, this, &MainForm::menuRefDef_Click);
-    connect(menuTel, &QAction::triggered, this, &MainForm::menuTel_Click);
-    connect(menuCfg, &QAction::triggered, this, &MainForm::menuCfg_Click);
-    connect(menuAbout, &QAction::triggered, this, &MainForm::menuAbout_Click);
+    connect(menuTel, &QAction::triggered, this, [this] {
+        if (!RaiseModalWindow()) {
+            menuTel_Click();
+        }
+    });
+    connect(menuCfg, &QAction::triggered, this, [this] {
+        if (!RaiseModalWindow()) {
+            menuCfg_Click();
+        }
+    });
+    connect(menuAbout, &QAction::triggered, this, [this] {
+        if (!RaiseModalWindow()) {
+            menuAbout_Click();
+        }
+    });
     connect(menuEnd, &QAction::triggered, this, &MainForm::menuEnd_Click);
+
+    // Where the desktop has no tray, the palette is the way in: its menu holds every command.
+    setToolTip(PlainTip(QStringLiteral(
+        "Right-click here, or press the Menu key or Shift+F10, for every command of Penmark.")));
+    Command1->setToolTip(PlainTip(QStringLiteral("Configuration")));
+    Command5->setToolTip(PlainTip(QStringLiteral("Quotation (any simbol)")));
 }
 
 MainForm::~MainForm() = default;
@@ -145,10 +186,13 @@ void MainForm::SavePosition() {
 
 void MainForm::RefreshSignMenus() {
     QAction* const entries[] = {menuSig1, menuSig2, menuSig3};
+    QPushButton* const buttons[] = {Command2, Command3, Command4};
     for (int slot = 1; slot <= 3; ++slot) {
-        entries[slot - 1]->setText(
-            MenuCaption(GetSetting(keys::App(), keys::DatasSection(), keys::SignatureNameKey(slot),
-                                   keys::SignatureNameDefault(slot))));
+        const QString name =
+            GetSetting(keys::App(), keys::DatasSection(), keys::SignatureNameKey(slot),
+                       keys::SignatureNameDefault(slot));
+        entries[slot - 1]->setText(MenuCaption(name));
+        buttons[slot - 1]->setToolTip(PlainTip(QStringLiteral("Copy \u201C%1\u201D").arg(name)));
     }
 }
 
@@ -164,6 +208,8 @@ void MainForm::Form_MouseMove(int /*button*/, int /*shift*/, float x, float /*y*
         platform::MouseMessageFromTwips(x, static_cast<float>(platform::TwipsPerPixelX()));
     if (n == static_cast<int>(platform::WM_LBUTTONDOWN)) {
         menuFile->menuAction()->setVisible(false);
+        // A press on the icon while a window of the program is open brings that window back.
+        RaiseModalWindow();
     } else if (n == static_cast<int>(platform::WM_RBUTTONDOWN)) {
         PopUpMenu();
     }
@@ -174,8 +220,12 @@ bool MainForm::RaiseModalWindow() {
     if (modal == nullptr || modal == this) {
         return false;
     }
-    modal->raise();
-    modal->activateWindow();
+    // A window manager may minimise the palette together with the window over it.
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+    }
+    Restore(modal);
     return true;
 }
 
@@ -183,13 +233,14 @@ void MainForm::BringToFront() {
     if (RaiseModalWindow()) {
         return;
     }
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    Restore(this);
 }
 
 void MainForm::PopUpMenu() {
+    PopUpMenuAt(QCursor::pos());
+}
+
+void MainForm::PopUpMenuAt(const QPoint& at) {
     // While a window of the program is open modally, the icon brings that window back to the
     // front instead of offering commands that it would block.
     if (RaiseModalWindow()) {
@@ -199,10 +250,38 @@ void MainForm::PopUpMenu() {
         return;  // a press that was waiting behind the open menu
     }
     popupRunning_ = true;
-    platform::SetForegroundWindow(hWnd());
+    // The menu takes the pointer and the keyboard while it is open, and the focus stays with the
+    // window that had it, so that a signature copied from the menu is pasted where the user was
+    // typing. (Raising the host window first suits a host that stays hidden; here the palette
+    // stands on the screen, and raising it would take the focus away.)
     platform::DoEvents();
-    menuFile->exec(QCursor::pos());
+    menuFile->exec(at);
     popupRunning_ = false;
+}
+
+void MainForm::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        PopUpMenuAt(event->globalPos());
+    } else {
+        PopUpMenuAtFocus();
+    }
+}
+
+void MainForm::keyPressEvent(QKeyEvent* event) {
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (shiftF10) {
+        event->accept();
+        PopUpMenuAtFocus();
+        return;
+    }
+    Form::keyPressEvent(event);
+}
+
+void MainForm::PopUpMenuAtFocus() {
+    // From the keyboard the menu opens at the button that has the focus.
+    const QWidget* at = focusWidget() != nullptr ? focusWidget() : this;
+    PopUpMenuAt(at->mapToGlobal(QPoint(0, at->height())));
 }
 
 void MainForm::Command1_Click() {

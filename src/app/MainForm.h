@@ -9,6 +9,8 @@
 #include "textcmd/RefForm.h"
 
 class QAction;
+class QContextMenuEvent;
+class QKeyEvent;
 class QMenu;
 class QMouseEvent;
 class QPushButton;
@@ -73,9 +75,15 @@ class MainForm : public platform::Form {
     void Form_Load() override;
     void Form_Unload() override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    // A right click on the palette, the Menu key or Shift+F10 opens the tray menu: where the
+    // desktop shows no tray icon, every command is still at hand.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void PopUpMenu();
+    void PopUpMenuAt(const QPoint& at);
+    void PopUpMenuAtFocus();
     bool RaiseModalWindow();
 
     bool popupRunning_ = false;

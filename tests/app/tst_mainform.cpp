@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -215,6 +216,50 @@ class TstMainForm : public QObject {
                  QStringLiteral("Signature Type 3"));  // not before a refresh
         main.RefreshSignMenus();
         QCOMPARE(main.menuSig3->text(), QStringLiteral("Tom && Jerry"));  // shown with its '&'
+    }
+
+    void paletteTooltipsNameTheStoredSignatures() {
+        home_.Put(kDatas, QStringLiteral("Sign1Menu"), QStringLiteral("会社 <b>"));
+        MainForm& main = Loaded();
+        QCOMPARE(main.Command2->toolTip(),
+                 QStringLiteral("<qt>Copy \u201C会社 &lt;b&gt;\u201D</qt>"));
+        QCOMPARE(main.Command4->toolTip(),
+                 QStringLiteral("<qt>Copy \u201CSignature Type 3\u201D</qt>"));
+        QCOMPARE(main.Command1->toolTip(), QStringLiteral("<qt>Configuration</qt>"));
+        QCOMPARE(main.Command5->toolTip(), QStringLiteral("<qt>Quotation (any simbol)</qt>"));
+        home_.Put(kDatas, QStringLiteral("Sign3Menu"), QStringLiteral("Home"));
+        main.RefreshSignMenus();
+        QCOMPARE(main.Command4->toolTip(), QStringLiteral("<qt>Copy \u201CHome\u201D</qt>"));
+    }
+
+    // The palette offers the tray menu itself: a right click, the Menu key, Shift+F10.
+    void paletteOpensTheMenu_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("right click") << "mouse";
+        QTest::newRow("Menu key") << "menu";
+        QTest::newRow("Shift+F10") << "shift+f10";
+    }
+    void paletteOpensTheMenu() {
+        QFETCH(QString, how);
+        MainForm& main = Loaded();
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        main.Command2->setFocus();
+        PopupWatch watch;
+        watch.Arm();
+        if (how == QLatin1String("mouse")) {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(80, 100),
+                                    main.mapToGlobal(QPoint(80, 100)));
+            QApplication::sendEvent(&main, &event);
+        } else if (how == QLatin1String("menu")) {
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                                    main.Command2->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(main.Command2, &event);
+        } else {
+            QTest::keyClick(main.Command2, Qt::Key_F10, Qt::ShiftModifier);
+        }
+        QTRY_VERIFY(!watch.seen.isNull());
+        QCOMPARE(watch.seen.data(), static_cast<QWidget*>(main.menuFile));
     }
 
     void rightPressOnIconPopsUpMenu() {
