@@ -181,6 +181,19 @@ e2e_start_penmark() {
     e2e_log "penmark pid $PENMARK_PID: window $PENMARK_WINDOW, tray icon $PENMARK_ICON"
 }
 
+# e2e_second_start: starts the program a second time, while the first copy runs; the second
+# copy must hand over to the first and end by itself, with status 0.
+e2e_second_start() {
+    "$E2E_PROGRAM" >"$E2E_TMP/second.log" 2>&1 &
+    local second=$! status=0
+    if ! desktop_poll "$E2E_WAIT" desktop_pid_gone "$second"; then
+        kill "$second"
+        e2e_fail "the second copy is still running ${E2E_WAIT}s after it was started"
+    fi
+    wait "$second" || status=$?
+    [[ $status == 0 ]] || e2e_fail "the second copy ended with status $status"
+}
+
 # e2e_wait_penmark_exit: waits for the program to end; its exit status goes to
 # PENMARK_STATUS.
 PENMARK_STATUS=

@@ -27,16 +27,7 @@ e2e_wait_window "$MEMO_TITLE"
 MEMO=$E2E_WINDOW
 minimize_memo
 
-"$E2E_PROGRAM" >"$E2E_TMP/second.log" 2>&1 &
-second=$!
-_second_ended() {
-    desktop_pid_gone "$second"
-}
-desktop_poll "$E2E_WAIT" _second_ended || {
-    kill "$second"
-    e2e_fail "the second copy is still running ${E2E_WAIT}s after it was started"
-}
-wait "$second" || e2e_fail "the second copy ended with status $?"
+e2e_second_start
 desktop_poll "$E2E_WAIT" _memo_shown || e2e_fail "the memo did not come back on a second start"
 e2e_wait_focus "$MEMO" "$MEMO_TITLE"
 

@@ -19,18 +19,7 @@ first=$PENMARK_PID
 xdotool windowminimize "$PENMARK_WINDOW"
 desktop_poll "$E2E_WAIT" _palette_hidden || e2e_fail "the palette could not be minimized"
 
-"$E2E_PROGRAM" >"$E2E_TMP/second.log" 2>&1 &
-second=$!
-_second_ended() {
-    desktop_pid_gone "$second"
-}
-desktop_poll "$E2E_WAIT" _second_ended || {
-    kill "$second"
-    e2e_fail "the second copy is still running ${E2E_WAIT}s after it was started"
-}
-wait "$second"
-second_status=$?
-[[ $second_status == 0 ]] || e2e_fail "the second copy ended with status $second_status"
+e2e_second_start
 desktop_poll "$E2E_WAIT" _palette_shown || e2e_fail "the running copy's palette did not come back"
 desktop_pid_alive "$first" || e2e_fail "the running copy ended"
 desktop_tray_icon "$first" >/dev/null || e2e_fail "the running copy's tray icon is gone"
