@@ -4,21 +4,17 @@
 # a reader looks for.
 #   manual_pages.sh PAGE...
 set -uo pipefail
-failed=0
+# shellcheck source=tests/packaging/report.sh
+source "$(dirname "${BASH_SOURCE[0]}")/report.sh"
 for page in "$@"; do
     name=$(basename "$page")
     warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" 2>&1 >/dev/null)
     if [[ -n $warnings ]]; then
-        echo "FAIL: $name: $warnings" >&2
-        failed=$((failed + 1))
+        report_fail "$name: $warnings"
     fi
     text=$(LC_ALL=C.UTF-8 MANWIDTH=80 man -l "$page" 2>/dev/null)
     for section in NAME SYNOPSIS DESCRIPTION "EXIT STATUS" "SEE ALSO"; do
-        grep -qx "$section" <<<"$text" || {
-            echo "FAIL: $name has no section $section" >&2
-            failed=$((failed + 1))
-        }
+        grep -qx "$section" <<<"$text" || report_fail "$name has no section $section"
     done
 done
-echo "manual pages: $# checked, $failed failed"
-((failed == 0))
+report_done "manual pages: $# checked"

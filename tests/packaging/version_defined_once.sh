@@ -8,23 +8,19 @@ set -uo pipefail
 source_dir=$1
 version=$2
 metainfo=$3
-failed=0
-fail() {
-    echo "FAIL: $*" >&2
-    failed=$((failed + 1))
-}
+# shellcheck source=tests/packaging/report.sh
+source "$(dirname "${BASH_SOURCE[0]}")/report.sh"
 
 changelog=$(sed -En '1s/^penmark \(([^)]*)\) .*/\1/p' "$source_dir/packaging/changelog")
 [[ $changelog == "$version" ]] ||
-    fail "packaging/changelog starts with version '$changelog', the project is $version"
+    report_fail "packaging/changelog starts with version '$changelog', the project is $version"
 release=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
 [[ $release == "$version" ]] ||
-    fail "the metainfo's newest release is '$release', the project is $version"
+    report_fail "the metainfo's newest release is '$release', the project is $version"
 
 # The program's sources spell no version of their own (the tray's tooltip text is not one).
 pattern="(^|[^0-9.])${version//./\\.}([^0-9]|\$)"
 if typed=$(grep -rnE "$pattern" "$source_dir/src" --include='*.cpp' --include='*.h'); then
-    fail "the version is typed into the sources instead of coming from Version.h:"$'\n'"$typed"
+    report_fail "the version is typed into the sources instead of coming from Version.h:"$'\n'"$typed"
 fi
-((failed == 0)) && echo "version $version: defined once, 0 failed"
-((failed == 0))
+report_done "version $version defined once"
