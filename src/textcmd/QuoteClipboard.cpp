@@ -78,7 +78,8 @@ void QuoteProgramText(SymbolSource& source) {
     }
     QString quoted;
     try {
-        quoted = QuoteText(read.text, source);
+        quoted =
+            QuoteText(read.text, source, static_cast<qsizetype>(LargestText() / sizeof(char16_t)));
     } catch (const std::bad_alloc&) {
         Tell(TooLargeResult(std::numeric_limits<std::size_t>::max()));
         return;

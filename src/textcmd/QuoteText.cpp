@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -189,6 +190,7 @@ constexpr qsizetype kSample = 32 * 1024;
 struct Output {
     const char16_t* in;
     qsizetype n;
+    qsizetype limit;  // the most characters the output may take
     QString text;
     char16_t* out;
     qsizetype capacity;
@@ -199,12 +201,21 @@ struct Output {
     qsizetype packedLength = 0;
     char16_t packed[8] = {};  // CR, LF, last
 
-    Output(const char16_t* characters, qsizetype length, qsizetype size)
+    Output(const char16_t* characters, qsizetype length, qsizetype size, qsizetype most)
         : in(characters),
           n(length),
-          text(size, Qt::Uninitialized),
+          limit(most),
+          text(Allowed(size, most), Qt::Uninitialized),
           out(Characters(text)),
           capacity(size) {}
+
+    // size, when it is no more than most characters; else there is no room to be had.
+    static qsizetype Allowed(qsizetype size, qsizetype most) {
+        if (size > most) {
+            throw std::bad_alloc();
+        }
+        return size;
+    }
 
     // Makes room for at least room characters at o, the text being copied up to next.
     void Reserve(qsizetype o, qsizetype next, qsizetype room) {
@@ -222,6 +233,10 @@ struct Output {
             size = qMax(size, SaturatingSum(size, static_cast<qsizetype>(rest)));
         }
         size = qMax(size, SaturatingSum(capacity, capacity / 8));
+        // What is written so far and one character for each one left is the least the result
+        // takes; the output never grows far beyond the limit.
+        Allowed(SaturatingSum(o, n - next), limit);
+        size = qMax(SaturatingSum(o, room), qMin(size, SaturatingSum(limit, 2 * kBlockRoom)));
         text.reserve(size);
         text.resize(size);
         out = Characters(text);
@@ -293,7 +308,7 @@ constexpr unsigned kEmptyLinesFromFirst = 0x5555u;
 // The quoting pass, asking for every line's symbol through ask. It is built once for
 // FixedSymbolSource, whose ask the compiler can see through, and once for every other source.
 template <typename Ask>
-QString Quote(const QString& text, Ask ask) {
+QString Quote(const QString& text, Ask ask, qsizetype limit) {
     const QStringView first = ask();
     const qsizetype n = text.size();
     if (n == 0) {
@@ -301,7 +316,7 @@ QString Quote(const QString& text, Ask ask) {
     }
     const char16_t* const in = reinterpret_cast<const char16_t*>(text.constData());
 
-    Output output(in, n, PlannedSize(in, n, first.size()));
+    Output output(in, n, PlannedSize(in, n, first.size()), limit);
     output.Reserve(0, 0, SaturatingSum(first.size(), kBlockRoom));
     CopySymbol(output.out, first.utf16(), first.size());
     qsizetype o = first.size();  // characters written
@@ -400,12 +415,18 @@ QString Quote(const QString& text, Ask ask) {
 }  // namespace
 
 QString QuoteText(const QString& text, SymbolSource& source) {
+    return QuoteText(text, source, std::numeric_limits<qsizetype>::max());
+}
+
+QString QuoteText(const QString& text, SymbolSource& source, qsizetype limit) {
     // The source is still asked after every line end; for a fixed symbol the ask is a read of the
     // symbol it holds instead of a call through the class's table.
     if (auto* const fixed = dynamic_cast<FixedSymbolSource*>(&source)) {
-        return Quote(text, [fixed] { return fixed->Symbol(); });
+        return Quote(
+            text, [fixed] { return fixed->Symbol(); }, limit);
     }
-    return Quote(text, [&source] { return source.Symbol(); });
+    return Quote(
+        text, [&source] { return source.Symbol(); }, limit);
 }
 
 }  // namespace penmark::textcmd

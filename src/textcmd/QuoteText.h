@@ -62,5 +62,8 @@ class FunctionSymbolSource final : public SymbolSource {
 // The source is asked once at the start (for the empty text too) and once after every line end.
 // Apart from asking the source, nothing is touched.
 QString QuoteText(const QString& text, SymbolSource& source);
+// The same, throwing std::bad_alloc instead of making a result of more than limit characters (as
+// far as the first 32 Ki characters of a longer text predict it, or the part done so far shows).
+QString QuoteText(const QString& text, SymbolSource& source, qsizetype limit);
 
 }  // namespace penmark::textcmd

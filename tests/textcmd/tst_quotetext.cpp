@@ -374,6 +374,31 @@ class TstQuoteText : public QObject {
         QVERIFY(quoted.capacity() <= quoted.size() + quoted.size() / 64 + 64);
     }
 
+    // A result larger than the limit is not made: the allocation fails before it is tried.
+    void limitIsKept_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("limit");
+        QTest::addColumn<bool>("made");
+        const QString shortText = QStringLiteral("ab\r\ncd\r\n");
+        QTest::newRow("within") << shortText << qsizetype{12} << true;
+        QTest::newRow("over") << shortText << qsizetype{11} << false;
+        QTest::newRow("growing past it")
+            << QString(100000, u'x') + QString(100000, u'\r') << qsizetype{300000} << false;
+    }
+    void limitIsKept() {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, limit);
+        QFETCH(bool, made);
+        FixedSymbolSource source(QStringLiteral(">>"));
+        bool refused = false;
+        try {
+            QCOMPARE(QuoteText(text, source, limit), QuoteText(text, source));
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+        QCOMPARE(refused, !made);
+    }
+
     void textIsLeftAsItWas() {
         const QString text = QStringLiteral("ab\rcd\r\n");
         const QString before = text;
