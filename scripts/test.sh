@@ -87,6 +87,9 @@ section "AddressSanitizer and UndefinedBehaviorSanitizer build, and tests ($ASAN
 # Stop at the first error, with a stack trace; leak detection on.
 asan_options=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 asan_options+=:check_initialization_order=1:strict_init_order=1:print_stacktrace=1
+# An allocation too large to make fails as it does without the sanitizer (a null pointer, which
+# Qt turns into std::bad_alloc) instead of aborting, so the refusal of a huge result is tested.
+asan_options+=:allocator_may_return_null=1
 ASAN_OPTIONS=$asan_options \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1:report_error_type=1 \
     LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0 \
