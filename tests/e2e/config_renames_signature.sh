@@ -125,18 +125,8 @@ open_menu right
 xdotool key Up Up Return
 e2e_wait_window "$ABOUT_TITLE"
 ABOUT_WINDOW=$E2E_WINDOW
-# Centred from its outer size: left = (screen width - outer width) / 2, rounded to the nearest
-# pixel, halves away from zero (1280 x 1024 pixels here).
-read -r width height < <(window_size "$ABOUT_WINDOW")
-read -r left right top bottom < <(frame_extents "$ABOUT_WINDOW")
-outer_w=$((width + left + right)) outer_h=$((height + top + bottom))
-expected="$(((1280 - outer_w + 1) / 2)) $(((1024 - outer_h + 1) / 2))"
-_about_centred() {
-    [[ $(desktop_frame_position "$ABOUT_WINDOW") == "$expected" ]]
-}
-desktop_poll "$E2E_WAIT" _about_centred ||
-    e2e_fail "the About window (outer ${outer_w}x${outer_h}) has its frame at" \
-        "$(desktop_frame_position "$ABOUT_WINDOW"), not at $expected"
+# Centred from its outer size (1280 x 1024 pixels here).
+e2e_expect_centred "$ABOUT_WINDOW" "the About window"
 e2e_wait_focus "$ABOUT_WINDOW" "$ABOUT_TITLE"
 xdotool key Return
 e2e_wait_window_gone "$ABOUT_TITLE" "after Enter"

@@ -364,6 +364,24 @@ e2e_wait_window() {
     e2e_log "window '$1': $E2E_WINDOW"
 }
 
+# e2e_expect_centred WINDOW WHAT: WINDOW's frame is centred on the screen by its outer size:
+# left = (screen width - outer width) / 2, rounded to the nearest pixel, halves away from zero.
+e2e_expect_centred() {
+    local width height left right top bottom outer_w outer_h screen_w screen_h
+    read -r width height < <(xwininfo -id "$1" |
+        awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w, h }')
+    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,//g')
+    outer_w=$((width + left + right)) outer_h=$((height + top + bottom))
+    screen_w=${DESKTOP_SCREEN_SIZE%x*} screen_h=${DESKTOP_SCREEN_SIZE#*x}
+    E2E_CENTRED="$(((screen_w - outer_w + 1) / 2)) $(((screen_h - outer_h + 1) / 2))"
+    _e2e_centred() {
+        [[ $(desktop_frame_position "$1") == "$E2E_CENTRED" ]]
+    }
+    desktop_poll "$E2E_WAIT" _e2e_centred "$1" ||
+        e2e_fail "$2 (outer ${outer_w}x${outer_h}) has its frame at" \
+            "$(desktop_frame_position "$1"), not at $E2E_CENTRED"
+}
+
 # e2e_wait_focus WINDOW TITLE: waits until WINDOW (called TITLE) has the keyboard focus.
 e2e_wait_focus() {
     desktop_poll "$E2E_WAIT" _e2e_has_focus "$1" || e2e_fail "the window '$2' did not get the focus"
