@@ -60,13 +60,21 @@ _sni_host_registered() {
 }
 
 sni_panel_start() {
-    desktop_spawn "$DESKTOP_DIR/sni-panel.log" gtk-sni-tray-standalone --watcher --bottom
-    SNI_PANEL_PID=$DESKTOP_SPAWNED
-    if ! desktop_poll "$DESKTOP_WAIT_SECONDS" _sni_host_registered; then
-        desktop_log "sni: the panel did not register as a host; its log:"
+    local attempt
+    # The panel now and then ends at start, when it asks its own watcher before that serves its
+    # object (seen on a loaded machine); it is then started again.
+    for attempt in 1 2 3; do
+        desktop_spawn "$DESKTOP_DIR/sni-panel.log" gtk-sni-tray-standalone --watcher --bottom
+        SNI_PANEL_PID=$DESKTOP_SPAWNED
+        if desktop_poll "$DESKTOP_WAIT_SECONDS" _sni_host_registered; then
+            return 0
+        fi
+        desktop_log "sni: the panel did not register as a host (attempt $attempt); its log:"
         cat "$DESKTOP_DIR/sni-panel.log" >&2
-        return 1
-    fi
+        desktop_end_pid "$SNI_PANEL_PID" gtk-sni-tray-standalone
+        SNI_PANEL_PID=
+    done
+    return 1
 }
 
 sni_panel_stop() {
