@@ -10,21 +10,12 @@
 #include "app/MainForm.h"
 #include "app/RunCommand.h"
 #include "platform/DesktopSignals.h"
-#include "platform/MessageBox.h"
 #include "platform/SingleInstance.h"
+#include "platform/StoreFailureReport.h"
 #include "platform/Toolkit.h"
 #include "settings/SettingsStore.h"
 
 namespace penmark::app {
-
-namespace {
-void ReportStoreFailure(const StoreFailure& failure) {
-    const int icon = failure.kind == StoreFailure::Kind::WriteFailed ? platform::MB_ICONERROR
-                                                                     : platform::MB_ICONWARNING;
-    platform::MessageBox(DescribeStoreFailure(failure), QStringLiteral("Penmark"),
-                         platform::MB_OK | icon);
-}
-}  // namespace
 
 int Run(QApplication& application, platform::SingleInstance& instance, Command command) {
     // The program ends when the main window is unloaded, not when its last window closes.
@@ -37,7 +28,7 @@ int Run(QApplication& application, platform::SingleInstance& instance, Command c
     // The name notifier panels show for the tray item, and the class of every window on X11
     // (the desktop entry's StartupWMClass).
     QCoreApplication::setApplicationName(QStringLiteral("Penmark"));
-    SetStoreFailureReporter(ReportStoreFailure);
+    SetStoreFailureReporter(platform::ReportStoreFailureInWindow);
 
     QPointer<MainForm> main = new MainForm();
     // A later start on the same desktop brings this copy forward, or has it run its command
@@ -60,7 +51,9 @@ int Run(QApplication& application, platform::SingleInstance& instance, Command c
     QObject::connect(main, &platform::Form::unloaded, &application, &QCoreApplication::quit);
     // The desktop closing the program (log-off, shut-down, kill) unloads the main window, as
     // its close box does.
+    // Nobody may be left to answer a message box then: failures to save are told without one.
     platform::OnDesktopClose(main, [main] {
+        SetStoreFailureReporter(platform::ReportStoreFailureWhileClosing);
         if (!main.isNull()) {
             main->Unload();
         }
@@ -68,7 +61,11 @@ int Run(QApplication& application, platform::SingleInstance& instance, Command c
     // A session manager asks before the session ends; the position is kept even if the
     // display goes away before the program is told to close.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, main,
-                     [main](QSessionManager&) { main->SavePosition(); });
+                     [main](QSessionManager&) {
+                         SetStoreFailureReporter(platform::ReportStoreFailureWhileClosing);
+                         main->SavePosition();
+                         SetStoreFailureReporter(platform::ReportStoreFailureInWindow);
+                     });
 
     main->Load();
     main->show();
@@ -77,6 +74,7 @@ int Run(QApplication& application, platform::SingleInstance& instance, Command c
     }
     const int status = QApplication::exec();
     delete main.data();
+    platform::FinishNotifications();
     return status;
 }
 

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 #include <csignal>
 
@@ -15,11 +16,48 @@ namespace penmark::platform {
 
 namespace {
 int signalPipe[2] = {-1, -1};
+// The signal that began closing down, 0 before.
+volatile std::sig_atomic_t closingSignal = 0;
+
+void WriteError(const char* text, size_t length) {
+    [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, length);
+}
+
+// Only async-signal-safe calls in the handlers.
+void OnDeadline(int) {
+    static constexpr char kMessage[] = "Penmark: not closed down within a second; ending now.\n";
+    WriteError(kMessage, sizeof kMessage - 1);
+    ::_exit(128 + static_cast<int>(closingSignal));
+}
 
 void OnSignal(int signal) {
+    if (closingSignal != 0) {
+        // Asked again while closing down: end now.
+        ::_exit(128 + signal);
+    }
+    closingSignal = signal;
+    struct itimerval deadline {};
+    deadline.it_value.tv_sec = kCloseDeadlineMs / 1000;
+    deadline.it_value.tv_usec = (kCloseDeadlineMs % 1000) * 1000;
+    ::setitimer(ITIMER_REAL, &deadline, nullptr);
     const char byte = static_cast<char>(signal);
-    // Only async-signal-safe calls here; a full pipe just drops the extra byte.
+    // A full pipe just drops the extra byte.
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+bool Install(int signal, void (*handler)(int), bool keepIgnored) {
+    struct sigaction current {};
+    if (::sigaction(signal, nullptr, &current) != 0) {
+        return false;
+    }
+    if (keepIgnored && current.sa_handler == SIG_IGN) {
+        return true;
+    }
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(signal, &action, nullptr) == 0;
 }
 }  // namespace
 
@@ -38,13 +76,9 @@ bool OnDesktopClose(QObject* context, std::function<void()> handler) {
                              handler();
                          }
                      });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    bool ok = true;
+    bool ok = Install(SIGALRM, OnDeadline, false);
     for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
-        ok = ::sigaction(signal, &action, nullptr) == 0 && ok;
+        ok = Install(signal, OnSignal, true) && ok;
     }
     return ok;
 }

@@ -25,6 +25,10 @@ E2E_INI=
 # Commands that e2e_cleanup runs after ending Penmark and before ending the desktop (a test's
 # own panel or bus, say).
 E2E_CLEANUP_HOOKS=()
+# What e2e_start_penmark starts the program with: a command in front of it (nohup, say) and
+# arguments after it.
+E2E_LAUNCHER=()
+E2E_ARGS=()
 
 # Palette buttons: 300 x 300 twips at these left edges, top 0, in the main window's client
 # area. 15 twips per pixel on the test desktop (96 dots per inch).
@@ -164,7 +168,7 @@ e2e_start_penmark() {
     [[ ${1:-} == window ]] && wait_for=_e2e_penmark_window_up
     PENMARK_STARTS=$((PENMARK_STARTS + 1))
     local log=$E2E_TMP/penmark-$PENMARK_STARTS.log
-    desktop_spawn "$log" "$E2E_PROGRAM"
+    desktop_spawn "$log" "${E2E_LAUNCHER[@]}" "$E2E_PROGRAM" "${E2E_ARGS[@]}"
     PENMARK_PID=$DESKTOP_SPAWNED
     PENMARK_WINDOW=
     PENMARK_ICON=
