@@ -33,7 +33,7 @@ E2E_ARGS=()
 # Palette buttons: 300 x 300 twips at these left edges, top 0, in the main window's client
 # area. 15 twips per pixel on the test desktop (96 dots per inch).
 E2E_TWIPS_PER_PIXEL=15
-declare -A E2E_BUTTON_LEFT=([1]=0 [2]=320 [3]=640)
+declare -A E2E_BUTTON_LEFT=([1]=0 [2]=320 [3]=640 [設]=960 [引]=1280)
 
 e2e_log() {
     printf '%s: %s\n' "$E2E_NAME" "$*" >&2
@@ -271,7 +271,8 @@ e2e_wait_no_popup() {
             "still on the screen ${E2E_WAIT}s later"
 }
 
-# e2e_press_palette N: a left click in the middle of palette button N ("1", "2" or "3").
+# e2e_press_palette N: a left click in the middle of palette button N ("1", "2", "3", "設" or
+# "引").
 e2e_press_palette() {
     local left=${E2E_BUTTON_LEFT[$1]}
     local x=$(((left + 150) / E2E_TWIPS_PER_PIXEL)) y=$((150 / E2E_TWIPS_PER_PIXEL))
