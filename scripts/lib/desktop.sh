@@ -87,15 +87,22 @@ desktop_spawn() {
     DESKTOP_SPAWNED=$!
 }
 
-desktop_require_tools() {
-    local missing=() tool
-    for tool in Xvfb openbox trayer xdotool xwininfo xprop xclip import; do
+# desktop_check_tools WHO TOOL...: true when every TOOL is on the PATH; otherwise names the
+# missing ones, for WHO.
+desktop_check_tools() {
+    local who=$1 missing=() tool
+    shift
+    for tool in "$@"; do
         command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
     done
     if ((${#missing[@]} > 0)); then
-        desktop_log "desktop: missing tools: ${missing[*]} (scripts/deps.sh test installs them)"
+        desktop_log "$who: missing tools: ${missing[*]} (scripts/deps.sh test installs them)"
         return 1
     fi
+}
+
+desktop_require_tools() {
+    desktop_check_tools desktop Xvfb openbox trayer xdotool xwininfo xprop xclip import
 }
 
 _desktop_display_ready() {

@@ -18,14 +18,7 @@ SNI_PANEL_WINDOW=
 SNI_MENU=
 
 sni_require_tools() {
-    local missing=() tool
-    for tool in dbus-launch dbus-send gtk-sni-tray-standalone; do
-        command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
-    done
-    if ((${#missing[@]} > 0)); then
-        desktop_log "sni: missing tools: ${missing[*]} (scripts/deps.sh installs them)"
-        return 1
-    fi
+    desktop_check_tools sni dbus-launch dbus-send gtk-sni-tray-standalone
 }
 
 sni_bus_start() {

@@ -13,8 +13,10 @@
 #include <cstring>
 
 #include "app/StartPosition.h"
+#include "platform/MessageBox.h"
 #include "platform/Toolkit.h"
 #include "platform/Twips.h"
+#include "platform/WaylandSession.h"
 #include "settings/Conversions.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
@@ -25,6 +27,7 @@ namespace penmark::app {
 
 namespace {
 constexpr char kTrayTip[] = "Penmark Version 3.1";
+constexpr int kClientWidth = 2475;  // twips
 
 QPushButton* PaletteButton(QWidget* parent, const char* name, const QString& caption) {
     auto* button = new QPushButton(caption, parent);
@@ -71,7 +74,7 @@ MainForm::MainForm() : Form(nullptr) {
     // maximize button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    SetClientSize(2475, 2085);
+    SetClientSize(kClientWidth, 2085);
     setMouseTracking(true);
 
     Command2 = PaletteButton(this, "Command2", QStringLiteral("1"));
@@ -152,8 +155,9 @@ void MainForm::Form_Load() {
                                           keys::kPositionDefault);
     const QString storedTop = GetSetting(keys::App(), keys::StartupSection(), keys::PositionYKey(),
                                          keys::kPositionDefault);
-    const StartCorner corner = BoundStartCorner(storedLeft, storedTop, platform::ScreenWidthTwips(),
-                                                platform::ScreenHeightTwips());
+    const StartCorner corner =
+        BoundStartCorner(storedLeft, storedTop, platform::ScreenWidthTwips(),
+                         platform::ScreenHeightTwips(), static_cast<float>(kClientWidth));
     SetLeft(corner.left);
     SetTop(corner.top);
 
@@ -180,8 +184,16 @@ void MainForm::Form_Unload() {
 }
 
 void MainForm::SavePosition() {
-    SaveSetting(keys::App(), keys::StartupSection(), keys::PositionXKey(), SingleText(Left()));
-    SaveSetting(keys::App(), keys::StartupSection(), keys::PositionYKey(), SingleText(Top()));
+    // On Wayland itself the window does not know where it stands; the stored position is kept.
+    const std::optional<QPoint> at = platform::FramePositionOnScreen(*this);
+    if (!at) {
+        return;
+    }
+    const int tpp = TwipsPerPixel();
+    SaveSetting(keys::App(), keys::StartupSection(), keys::PositionXKey(),
+                SingleText(platform::PixelsToTwips(at->x(), tpp)));
+    SaveSetting(keys::App(), keys::StartupSection(), keys::PositionYKey(),
+                SingleText(platform::PixelsToTwips(at->y(), tpp)));
 }
 
 void MainForm::RefreshSignMenus() {
@@ -290,16 +302,35 @@ void MainForm::Command1_Click() {
     config_.Unload();
 }
 
+bool MainForm::ClipboardReady() {
+    if (platform::ClipboardWritableNow()) {
+        return true;
+    }
+    // The OK press is the click in a window of the program that the desktop asks for.
+    return platform::MessageBox(
+               QStringLiteral("This desktop lets a program change the clipboard only right after a "
+                              "click or a key press in one of its own windows. Press OK to put "
+                              "the text on the clipboard now."),
+               QStringLiteral("Penmark"),
+               platform::MB_OKCANCEL | platform::MB_ICONINFORMATION) == platform::IDOK;
+}
+
 void MainForm::Command2_Click() {
-    textcmd::CopySignature(1);
+    if (ClipboardReady()) {
+        textcmd::CopySignature(1);
+    }
 }
 
 void MainForm::Command3_Click() {
-    textcmd::CopySignature(2);
+    if (ClipboardReady()) {
+        textcmd::CopySignature(2);
+    }
 }
 
 void MainForm::Command4_Click() {
-    textcmd::CopySignature(3);
+    if (ClipboardReady()) {
+        textcmd::CopySignature(3);
+    }
 }
 
 void MainForm::Command5_Click() {
@@ -324,6 +355,9 @@ void MainForm::menuRef_Click() {
 }
 
 void MainForm::menuRefDef_Click() {
+    if (!ClipboardReady()) {
+        return;
+    }
     textcmd::QuoteClipboardWithDefaultSymbol();
 }
 

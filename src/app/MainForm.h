@@ -85,6 +85,9 @@ class MainForm : public platform::Form {
     void PopUpMenuAt(const QPoint& at);
     void PopUpMenuAtFocus();
     bool RaiseModalWindow();
+    // True when a clipboard write will be taken now; on Wayland itself, without the keyboard
+    // focus, it first asks for the click the desktop wants (false when the user cancels).
+    bool ClipboardReady();
 
     bool popupRunning_ = false;
     platform::FormSlot<config::ConfigForm> config_{this};

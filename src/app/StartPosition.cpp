@@ -9,10 +9,11 @@
 namespace penmark::app {
 
 namespace {
-float Bounded(const QString& stored, float bound) {
+float Bounded(const QString& stored, float lowest, float highest) {
     const std::optional<double> value = PositionNumber(stored);
     // A number too large for a single-precision position is as unusable as letters.
-    if (!value || std::fabs(*value) > FLT_MAX || *value > static_cast<double>(bound)) {
+    if (!value || std::fabs(*value) > FLT_MAX || *value > static_cast<double>(highest) ||
+        *value < static_cast<double>(lowest)) {
         return 0.0f;
     }
     return static_cast<float>(*value);
@@ -20,10 +21,12 @@ float Bounded(const QString& stored, float bound) {
 }  // namespace
 
 StartCorner BoundStartCorner(const QString& storedLeft, const QString& storedTop,
-                             float screenWidthTwips, float screenHeightTwips) {
+                             float screenWidthTwips, float screenHeightTwips,
+                             float windowWidthTwips) {
     const float leftBound = screenWidthTwips - 2000.0f;
     const float topBound = screenHeightTwips - 800.0f;
-    return {Bounded(storedLeft, leftBound), Bounded(storedTop, topBound)};
+    return {Bounded(storedLeft, 2000.0f - windowWidthTwips, leftBound),
+            Bounded(storedTop, 0.0f, topBound)};
 }
 
 }  // namespace penmark::app

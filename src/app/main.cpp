@@ -7,6 +7,7 @@
 #include "app/Application.h"
 #include "app/CommandLine.h"
 #include "platform/SingleInstance.h"
+#include "platform/WaylandSession.h"
 
 namespace {
 void Print(std::FILE* stream, const QString& text) {
@@ -62,6 +63,8 @@ int main(int argc, char* argv[]) {
             break;
     }
 
+    // In a Wayland session with Xwayland, Penmark runs as an X11 program (WaylandSession.h).
+    penmark::platform::ChooseWindowSystem();
     QApplication application(argc, argv);
     return penmark::app::Run(application, instance, line.command);
 }

@@ -27,8 +27,18 @@ class TstStartPosition : public QObject {
             << QStringLiteral("5") << QStringLiteral("14560") << 5.f << 14560.f;
         QTest::newRow("top past its bound")
             << QStringLiteral("5") << QStringLiteral("14560.5") << 5.f << 0.f;
-        QTest::newRow("no lower bound")
-            << QStringLiteral("-300") << QStringLiteral("-15") << -300.f << -15.f;
+        // The window is 2475 twips wide: the left edge may go down to -475, the top edge to 0,
+        // so that the title bar stays on the screen.
+        QTest::newRow("left partly beyond the screen stays")
+            << QStringLiteral("-300") << QStringLiteral("10") << -300.f << 10.f;
+        QTest::newRow("lower bounds stay")
+            << QStringLiteral("-475") << QStringLiteral("0") << -475.f << 0.f;
+        QTest::newRow("left past its lower bound")
+            << QStringLiteral("-475.5") << QStringLiteral("10") << 0.f << 10.f;
+        QTest::newRow("title bar above the screen")
+            << QStringLiteral("5") << QStringLiteral("-15") << 5.f << 0.f;
+        QTest::newRow("a title bar's offset stored as the position")
+            << QStringLiteral("-45") << QStringLiteral("-450") << -45.f << 0.f;
         QTest::newRow("fractions")
             << QStringLiteral("1365.5") << QStringLiteral("0.25") << 1365.5f << 0.25f;
         QTest::newRow("empty text") << QString() << QStringLiteral("2025") << 0.f << 2025.f;
@@ -47,7 +57,7 @@ class TstStartPosition : public QObject {
         QFETCH(QString, y);
         QFETCH(float, left);
         QFETCH(float, top);
-        const auto corner = BoundStartCorner(x, y, 19200.f, 15360.f);
+        const auto corner = BoundStartCorner(x, y, 19200.f, 15360.f, 2475.f);
         QCOMPARE(corner.left, left);
         QCOMPARE(corner.top, top);
     }

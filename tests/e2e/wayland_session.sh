@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# In a Wayland session (weston nested in the test desktop, with Xwayland) Penmark runs through
+# Xwayland: a signature and a default quotation asked for from outside (a later start with
+# --signature 1 and --quote, as a panel's menu asks while another program has the focus) reach
+# the Wayland clipboard, read back with wl-paste. The position stored at SIGTERM is the one X11
+# reports. Run on Wayland itself (QT_QPA_PLATFORM=wayland), where a window does not know where
+# it stands, Penmark keeps the stored position instead of writing one it cannot know.
+# shellcheck source=tests/e2e/e2e.sh
+source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
+# shellcheck source=scripts/lib/weston.sh
+source "$E2E_SOURCE_DIR/../../scripts/lib/weston.sh"
+
+if ! weston_require_tools; then
+    e2e_log "SKIP: no nested Wayland desktop on this machine"
+    exit 77
+fi
+export DESKTOP_WITH_TRAY=0
+e2e_setup
+E2E_CLEANUP_HOOKS+=(weston_stop)
+weston_start || e2e_fail "weston did not start"
+e2e_log "weston on $WAYLAND_DISPLAY, Xwayland on $WESTON_X_DISPLAY"
+# Penmark chooses its window system by itself; the X11 tools look at Xwayland.
+unset QT_QPA_PLATFORM
+export DISPLAY=$WESTON_X_DISPLAY
+
+# wl_clipboard_is TEXT: the Wayland clipboard holds exactly TEXT.
+_wl_clipboard_is() {
+    timeout 5 wl-paste -n >"$E2E_TMP/wl-clipboard" 2>/dev/null &&
+        cmp -s "$E2E_TMP/wl-clipboard" "$E2E_TMP/wl-expected"
+}
+wl_expect_clipboard() {
+    printf '%s' "$1" >"$E2E_TMP/wl-expected"
+    desktop_poll "$E2E_WAIT" _wl_clipboard_is || {
+        od -c "$E2E_TMP/wl-clipboard" >&2
+        e2e_fail "the Wayland clipboard does not hold '$1'"
+    }
+}
+# ask COMMAND...: a later start that hands a command to the running copy.
+ask() {
+    timeout 20 "$E2E_PROGRAM" "$@" >"$E2E_TMP/ask.log" 2>&1 ||
+        e2e_fail "penmark $* ended with status $?: $(cat "$E2E_TMP/ask.log")"
+}
+
+PENMARK_STARTS=$((PENMARK_STARTS + 1))
+desktop_spawn "$E2E_TMP/penmark-$PENMARK_STARTS.log" "$E2E_PROGRAM"
+PENMARK_PID=$DESKTOP_SPAWNED
+desktop_poll "$E2E_WAIT" _e2e_penmark_window_up ||
+    e2e_fail "penmark's window did not appear on Xwayland"
+e2e_log "penmark's window $PENMARK_WINDOW on Xwayland"
+
+printf 'before' | timeout 5 wl-copy
+wl_expect_clipboard before
+ask --signature 1
+wl_expect_clipboard "Please Type Your Penmark."
+printf 'one\ntwo' | timeout 5 wl-copy
+wl_expect_clipboard $'one\ntwo'
+ask --quote
+wl_expect_clipboard $'>>one\n>>two'
+
+read -r x y < <(desktop_frame_position "$PENMARK_WINDOW")
+e2e_terminate_penmark
+e2e_expect_ini Startup Config_X1 $((x * E2E_TWIPS_PER_PIXEL))
+e2e_expect_ini Startup Config_Y1 $((y * E2E_TWIPS_PER_PIXEL))
+
+# On Wayland itself.
+e2e_write_ini '[Startup]' 'Config_X1=1365' 'Config_Y1=2025'
+PENMARK_STARTS=$((PENMARK_STARTS + 1))
+desktop_spawn "$E2E_TMP/penmark-$PENMARK_STARTS.log" env QT_QPA_PLATFORM=wayland "$E2E_PROGRAM"
+PENMARK_PID=$DESKTOP_SPAWNED
+# A later start that is handed over tells that the first one is up.
+_penmark_serves() {
+    desktop_pid_alive "$PENMARK_PID" || return 2
+    timeout 5 env QT_QPA_PLATFORM=wayland "$E2E_PROGRAM" >/dev/null 2>&1
+}
+desktop_poll "$E2E_WAIT" _penmark_serves || e2e_fail "penmark did not start on Wayland"
+e2e_terminate_penmark
+e2e_expect_ini Startup Config_X1 1365
+e2e_expect_ini Startup Config_Y1 2025
+e2e_pass
