@@ -45,8 +45,8 @@ void FitCaption(QLabel* label, const QSize& container) {
         }
     }
     const QRect design = label->geometry();
-    label->setGeometry(
-        FittedCaption(design, label->sizeHint(), CaptionRoom(design, others, container)));
+    label->setGeometry(FittedCaption(design, label->sizeHint(),
+                                     CaptionRoom(design, others, container, kCaptionGap)));
 }
 
 AboutForm::AboutForm(QWidget* parent) : Form(parent) {

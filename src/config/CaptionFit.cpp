@@ -21,7 +21,8 @@ bool SharesColumns(const QRect& a, const QRect& b) {
 
 }  // namespace
 
-QRect CaptionRoom(const QRect& caption, const QList<QRect>& others, const QSize& container) {
+QRect CaptionRoom(const QRect& caption, const QList<QRect>& others, const QSize& container,
+                  int gap) {
     int left = 0;                     // first column inside the room
     int right = container.width();    // first column after it
     int bottom = container.height();  // first row after it
@@ -32,7 +33,7 @@ QRect CaptionRoom(const QRect& caption, const QList<QRect>& others, const QSize&
         // A neighbour may overlap the caption's edge a little, as the design's rounding leaves
         // it; what counts is where it begins.
         if (other.left() >= caption.right() && SharesRows(caption, other)) {
-            right = std::min(right, other.left());
+            right = std::min(right, std::max(caption.left() + 1, other.left() - gap));
         } else if (other.left() < caption.left() && SharesRows(caption, other)) {
             left = std::max(left, std::min(other.right() + 1, caption.left()));
         } else if (other.top() >= caption.bottom() && SharesColumns(caption, other)) {

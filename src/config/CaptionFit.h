@@ -19,8 +19,14 @@ namespace penmark::config {
 // caption and shares some of its rows: the space ends where it ends, or at the caption's own left
 // edge if it reaches further) and at the nearest control below (one that begins at or beyond
 // the caption's last row and shares some of its columns). An overlap of one pixel, as rounding
-// the design's twips leaves between neighbours, is no sharing.
-QRect CaptionRoom(const QRect& caption, const QList<QRect>& others, const QSize& container);
+// the design's twips leaves between neighbours, is no sharing. The space stops gap pixels short
+// of a control to the right, so that a caption's text never touches the control it names (the
+// container's own edge is no control: the space reaches it).
+QRect CaptionRoom(const QRect& caption, const QList<QRect>& others, const QSize& container,
+                  int gap = 0);
+
+// The gap the windows keep between a caption's text and the control to its right.
+constexpr int kCaptionGap = 4;
 
 // The caption's rectangle: the design rectangle, widened and heightened towards the size its text
 // needs as far as the room allows; where the room to its right is too narrow it moves left. It

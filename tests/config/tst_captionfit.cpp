@@ -53,6 +53,29 @@ class TstCaptionFit : public QObject {
         QCOMPARE(CaptionRoom(caption, others, container), room);
     }
 
+    // With a gap the room stops short of a control to the right, never of the container's edge,
+    // and never left of the caption's first column.
+    void roomKeepsAGap_data() {
+        QTest::addColumn<QRect>("caption");
+        QTest::addColumn<QList<QRect>>("others");
+        QTest::addColumn<QRect>("room");
+        // "Default Signature" and its drop-down list, which begins where the caption ends.
+        QTest::newRow("a box that already overlaps the right edge")
+            << QRect(40, 176, 97, 17) << QList<QRect>{QRect(136, 168, 241, 20)}
+            << QRect(0, 176, 132, 185);
+        QTest::newRow("no control to the right")
+            << QRect(40, 176, 97, 17) << QList<QRect>{} << QRect(0, 176, 441, 185);
+        QTest::newRow("a control closer than the gap to a narrow caption")
+            << QRect(40, 176, 2, 17) << QList<QRect>{QRect(42, 170, 20, 20)}
+            << QRect(0, 176, 41, 185);
+    }
+    void roomKeepsAGap() {
+        QFETCH(QRect, caption);
+        QFETCH(QList<QRect>, others);
+        QFETCH(QRect, room);
+        QCOMPARE(CaptionRoom(caption, others, QSize(441, 361), 4), room);
+    }
+
     void fitted_data() {
         QTest::addColumn<QRect>("design");
         QTest::addColumn<QSize>("needed");

@@ -20,6 +20,7 @@
 #include "Version.h"
 #include "clipboard/Clipboard.h"
 #include "config/AboutForm.h"
+#include "config/CaptionFit.h"
 #include "config/ConfigForm.h"
 #include "platform/MessageBox.h"
 #include "platform/TabControl.h"
@@ -326,12 +327,28 @@ class TstConfigForm : public QObject {
         QVERIFY2(label->sizeHint().width() <= placed.width(), qPrintable(label->text()));
         QVERIFY(placed.width() <= std::max(designed.width(), label->sizeHint().width()));
         QVERIFY(placed.height() <= std::max(designed.height(), label->sizeHint().height()));
+        // Its text ends the caption gap short of any control to its right in the same rows.
+        for (const QWidget* sibling :
+             label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const QRect other = sibling->geometry();
+            if (sibling != label && other.left() > label->x() &&
+                std::min(other.bottom(), label->geometry().bottom()) -
+                        std::max(other.top(), label->y()) >
+                    1) {
+                QVERIFY2(
+                    label->x() + label->sizeHint().width() + config::kCaptionGap <= other.left(),
+                    qPrintable(label->text() + QStringLiteral(" touches ") +
+                               sibling->objectName()));
+            }
+        }
         if (placed.left() < topLeft.x()) {
-            // Moved left because the next control to the right begins where it ends.
+            // Moved left because the next control to the right begins within the gap of where
+            // it ends.
             bool blocked = false;
             for (const QWidget* sibling :
                  label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-                blocked = blocked || sibling->x() == label->geometry().right() + 1;
+                const int after = sibling->x() - (label->geometry().right() + 1);
+                blocked = blocked || (after >= 0 && after <= config::kCaptionGap);
             }
             QVERIFY(blocked);
         }
