@@ -4,7 +4,9 @@
 #   1. clang-format: every C++ source is formatted as .clang-format says;
 #   2. a build with warnings as errors in build/, and all its tests (ctest);
 #   3. a build with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/, and all its
-#      tests again.
+#      tests again;
+#   4. the libFuzzer targets built with clang in build-fuzz/, each run for a short while
+#      (scripts/fuzz.sh; PENMARK_FUZZ_SECONDS sets how long).
 # The unit and window tests run headless; the end-to-end tests start their own virtual desktops.
 # Exits non-zero when any check fails. PENMARK_BUILD_DIR and PENMARK_ASAN_BUILD_DIR choose other
 # build folders.
@@ -95,6 +97,15 @@ ASAN_OPTIONS=$asan_options \
     LSAN_OPTIONS=suppressions=$ROOT/tests/lsan.supp:print_suppressions=0 \
     build_and_test "$ASAN_BUILD" -DCMAKE_BUILD_TYPE=Debug -DPENMARK_WERROR=ON -DPENMARK_SANITIZE=ON ||
     failed+=("sanitizer tests in $ASAN_BUILD")
+
+section "fuzzing the quotation engine and the settings file reader (build-fuzz)"
+# A short bounded run of each libFuzzer target; skipped (77) where clang cannot build them.
+bash "$ROOT/scripts/fuzz.sh"
+case $? in
+    0) ;;
+    77) echo "fuzzing skipped" ;;
+    *) failed+=("fuzzing") ;;
+esac
 
 section "summary"
 if ((${#failed[@]} > 0)); then

@@ -209,7 +209,9 @@ QString UnescapeIniText(QByteArrayView raw) {
     QString result;
     result.reserve(raw.size());
     // Stateless: a sequence cut short at the end of the value becomes U+FFFD instead of vanishing.
-    QStringDecoder fromUtf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    // A U+FEFF is a character of the value like any other, wherever it stands.
+    QStringDecoder fromUtf8(QStringDecoder::Utf8, QStringConverter::Flag::Stateless |
+                                                      QStringConverter::Flag::ConvertInitialBom);
     const qsizetype size = raw.size();
     qsizetype i = 0;
     bool inQuotes = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/IniWriter.h"
 
+#include <QHash>
 #include <QMap>
 #include <QStringEncoder>
 
@@ -166,6 +167,21 @@ QByteArray WriteAll(const QList<StoredSetting>& settings) {
         }
     }
     return out;
+}
+
+QStringList LostInWriting(const QList<StoredSetting>& settings, const QByteArray& written) {
+    QHash<QString, QString> readBack;
+    for (const StoredSetting& setting : ReadAll(written)) {
+        readBack.insert(setting.fullKey, setting.text);
+    }
+    QStringList lost;
+    for (const StoredSetting& setting : settings) {
+        const auto found = readBack.constFind(setting.fullKey);
+        if (found == readBack.constEnd() || *found != setting.text) {
+            lost.append(setting.fullKey);
+        }
+    }
+    return lost;
 }
 
 }  // namespace penmark::ini

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "settings/IniReader.h"
 
@@ -16,6 +17,11 @@ namespace penmark::ini {
 // section (keys without a section) as "[General]", each section's keys in the order of their
 // names, every value as a text.
 QByteArray WriteAll(const QList<StoredSetting>& settings);
+
+// The keys of settings that written (WriteAll's data for them) does not give back as they are:
+// keys that QSettings cannot write either, such as one that ends with "/" or holds a lone
+// surrogate.
+QStringList LostInWriting(const QList<StoredSetting>& settings, const QByteArray& written);
 
 // Replaces the text of fullKey in settings, or adds it as a new key.
 void Put(QList<StoredSetting>& settings, const QString& fullKey, const QString& text);

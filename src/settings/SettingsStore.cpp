@@ -117,7 +117,33 @@ SaveOutcome Save(const QString& fileName, const QList<SettingValue>& values) {
         return outcome;
     }
     const ini::ReadableData readable = ini::Readable(raw);
-    if (const std::optional<QString> damage = Damage(raw, readable)) {
+    QList<ini::StoredSetting> settings = ini::ReadAll(readable.data);
+    for (const SettingValue& value : values) {
+        ini::Put(settings, FullKey(value.section, value.key), value.value);
+    }
+    QByteArray data = ini::WriteAll(settings);
+    std::optional<QString> damage = Damage(raw, readable);
+    // A hand-made key that the file's form cannot hold again ("Sign1/=x") is damage as well: it
+    // stays in the copy, and the file is written without it.
+    if (const QStringList lost = ini::LostInWriting(settings, data); !lost.isEmpty()) {
+        for (const SettingValue& value : values) {
+            if (lost.contains(FullKey(value.section, value.key))) {
+                // Only a text with half of a surrogate pair can come here.
+                outcome.error = QStringLiteral(
+                                    "the text for \"%1\" holds a character that "
+                                    "cannot be stored")
+                                    .arg(value.key);
+                return outcome;
+            }
+        }
+        const QString keys = QStringLiteral("the key \"%1\" cannot be written again")
+                                 .arg(lost.join(QStringLiteral("\", \"")));
+        damage = damage ? *damage + QStringLiteral("; ") + keys : keys;
+        settings.removeIf(
+            [&lost](const ini::StoredSetting& setting) { return lost.contains(setting.fullKey); });
+        data = ini::WriteAll(settings);
+    }
+    if (damage) {
         QString keptAs;
         if (QString error = folder.KeepCopy(target.fileName(), raw, keptAs); !error.isEmpty()) {
             outcome.error = QStringLiteral(
@@ -133,11 +159,6 @@ SaveOutcome Save(const QString& fileName, const QList<SettingValue>& values) {
         kept.keptAs = keptAs;
         outcome.keptDamaged = kept;
     }
-    QList<ini::StoredSetting> settings = ini::ReadAll(readable.data);
-    for (const SettingValue& value : values) {
-        ini::Put(settings, FullKey(value.section, value.key), value.value);
-    }
-    const QByteArray data = ini::WriteAll(settings);
     if (QString error = folder.Replace(target.fileName(), data, exists ? int(mode) : -1);
         !error.isEmpty()) {
         outcome.error = error;

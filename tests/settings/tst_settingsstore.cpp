@@ -185,6 +185,7 @@ QList<QPair<const char*, QString>> ValueTable() {
         {"emoji", QStringLiteral("👍 Thanks 🎉")},
         {"control characters", QStringLiteral("\u0001\u001f\u007f")},
         {"control character before a hex digit", QStringLiteral("\u0001ab")},
+        {"U+FEFF inside and after an escape", QStringLiteral("a\uFEFFb\u0001\uFEFF")},
         {"NUL", withNul},
         {"empty", QString()},
         {"long", longText},
@@ -226,6 +227,7 @@ class TestSettingsStore : public QObject {
     void readOnlyFileSystem();
     void shiftJisFile_data();
     void shiftJisFile();
+    void textThatCannotBeStored();
     void configurationSavedTogether();
     void failedSaveIsNotSeenLater();
     void fileReplacedWithSameSizeAndTime();
@@ -557,6 +559,10 @@ void TestSettingsStore::damagedFile_data() {
         << QByteArray("[Datas]\r\nPenmark1=x\r\n") << false << QStringLiteral("x") << false;
     QTest::newRow("key without a name")
         << QByteArray("[Datas]\n=x\nPenmark1=y\n") << false << QStringLiteral("y") << false;
+    // A key that ends with "/" cannot be written again in the file's form (its backslash
+    // would escape the "="): the file is kept aside before it loses that line.
+    QTest::newRow("key that cannot be written again")
+        << QByteArray("[Datas]\nPenmark1=x\nSign1/=y\n") << true << QStringLiteral("x") << false;
     QTest::newRow("empty file") << QByteArray() << false << kMissing << false;
     QTest::newRow("only blanks") << QByteArray("  \n\n\t\r\n") << false << kMissing << false;
 }
@@ -930,6 +936,21 @@ void TestSettingsStore::shiftJisFile() {
     QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), penmark1);
     QCOMPARE(ProbeGet(kStartup, QStringLiteral("Config_X1")), QStringLiteral("15"));
     QCOMPARE(ProbeStatus().value_or(-1), int(QSettings::NoError));
+}
+
+void TestSettingsStore::textThatCannotBeStored() {
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("before")));
+    const std::optional<QByteArray> saved = ReadFile(IniPath());
+    FailureRecorder recorder;
+    QString halfPair = QStringLiteral("a");
+    halfPair += QChar(0xD800);
+    QVERIFY(
+        !penmark::SaveSettings(kApp, {{kDatas, QStringLiteral("Penmark1"), halfPair},
+                                      {kDatas, QStringLiteral("Penmark2"), QStringLiteral("b")}}));
+    QCOMPARE(recorder.failures.size(), 1);
+    QVERIFY2(recorder.failures.first().reason.contains(QStringLiteral("Penmark1")),
+             qPrintable(recorder.failures.first().reason));
+    QCOMPARE(ReadFile(IniPath()), saved);
 }
 
 void TestSettingsStore::configurationSavedTogether() {

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds the libFuzzer targets of tests/fuzz with clang in build-fuzz/ and runs each one for a
+# while, starting from the seeds in tests/fuzz/corpus (which it leaves as they are):
+#   fuzz_quotetext   the quotation engine against a line-by-line reference
+#   fuzz_inireader   the settings file reader, and the writer reading back what it read
+# PENMARK_FUZZ_SECONDS sets the time per target (default 30), PENMARK_FUZZ_BUILD_DIR the build
+# folder. Exits 77 (skipped) when clang or its libFuzzer runtime is missing, 1 when a target
+# finds a fault (the input that shows it is kept in the build folder).
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${PENMARK_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}
+SECONDS_EACH=${PENMARK_FUZZ_SECONDS:-30}
+
+if ! command -v clang++ >/dev/null 2>&1; then
+    echo "fuzz: skipped: clang++ is not installed (scripts/deps.sh test installs it)"
+    exit 77
+fi
+probe=$(mktemp -d)
+trap 'rm -rf "$probe"' EXIT
+printf 'extern "C" int LLVMFuzzerTestOneInput(const unsigned char*, unsigned long) { return 0; }\n' \
+    >"$probe/probe.cpp"
+if ! clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" 2>/dev/null; then
+    echo "fuzz: skipped: clang++ has no libFuzzer runtime (libclang-rt-14-dev)"
+    exit 77
+fi
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENMARK_FUZZ=ON -DPENMARK_TESTS=OFF >/dev/null
+cmake --build "$BUILD" --target fuzz_quotetext fuzz_inireader
+
+status=0
+for target in fuzz_quotetext fuzz_inireader; do
+    work=$probe/$target
+    mkdir -p "$work"
+    echo "fuzz: $target for ${SECONDS_EACH}s"
+    if ! "$BUILD/tests/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=10 \
+        -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
+        -artifact_prefix="$BUILD/$target-" "$work" "$ROOT/tests/fuzz/corpus/${target#fuzz_}"; then
+        echo "fuzz: $target found a fault; the input is in $BUILD/$target-*" >&2
+        status=1
+    fi
+done
+exit "$status"

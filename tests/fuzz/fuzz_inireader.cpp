@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// libFuzzer target for the settings file reader: any bytes as a settings file. Reading must not
+// fail, and every key read must come back unchanged through the writer: the data written for
+// what was read reads the same again.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "settings/FileEncoding.h"
+#include "settings/IniReader.h"
+#include "settings/IniWriter.h"
+
+namespace {
+
+bool HasLoneSurrogate(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Keys that QSettings itself does not give back as they were read, and that the program never
+// writes (the store counts a file with such keys as damaged, through LostInWriting): a lone
+// surrogate has no UTF-8 form; a section called "general" in any case comes back as "General";
+// an empty name between slashes, or a slash at the end (written as a backslash, which then
+// escapes the "="), do not come back.
+bool ComesBackAsItWas(const penmark::ini::StoredSetting& setting) {
+    const QString& key = setting.fullKey;
+    const qsizetype slash = key.indexOf(u'/');
+    if (key.startsWith(u'/') || key.endsWith(u'/') || key.contains(QLatin1String("//"))) {
+        return false;
+    }
+    if (slash > 0 && key.left(slash).compare(QLatin1String("general"), Qt::CaseInsensitive) == 0) {
+        return false;
+    }
+    return !HasLoneSurrogate(key) && !HasLoneSurrogate(setting.text);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const QByteArray file(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    const penmark::ini::ReadableData readable = penmark::ini::Readable(file);
+    (void)penmark::ini::FindDamage(readable.data);
+    (void)penmark::ini::FindText(readable.data, QStringLiteral("Datas/Penmark1"));
+
+    QList<penmark::ini::StoredSetting> kept;
+    for (const penmark::ini::StoredSetting& setting : penmark::ini::ReadAll(readable.data)) {
+        if (ComesBackAsItWas(setting)) {
+            kept.append(setting);
+        }
+    }
+    // The store's check finds no loss where there is none.
+    const QByteArray written = penmark::ini::WriteAll(kept);
+    if (!penmark::ini::LostInWriting(kept, written).isEmpty()) {
+        std::abort();
+    }
+    if (penmark::ini::FindDamage(written) || penmark::ini::ScanUtf8(written).invalid != 0) {
+        std::abort();
+    }
+    QHash<QString, QString> again;
+    for (const penmark::ini::StoredSetting& setting : penmark::ini::ReadAll(written)) {
+        again.insert(setting.fullKey, setting.text);
+    }
+    if (again.size() != kept.size()) {
+        std::abort();
+    }
+    for (const penmark::ini::StoredSetting& setting : kept) {
+        const auto found = again.constFind(setting.fullKey);
+        if (found == again.constEnd() || *found != setting.text) {
+            std::abort();
+        }
+    }
+    return 0;
+}
