@@ -7,9 +7,7 @@
 #include <array>
 #include <utility>
 
-#ifndef PENMARK_VERSION
-#error "PENMARK_VERSION must come from the build"
-#endif
+#include "Version.h"
 
 namespace penmark::app {
 

@@ -42,6 +42,9 @@ e2e_log() {
 e2e_cleanup() {
     local status=$?
     trap - EXIT INT TERM
+    if [[ -n $E2E_XCLIP_PID ]]; then
+        desktop_end_pid "$E2E_XCLIP_PID" xclip
+    fi
     if [[ -n $PENMARK_PID ]]; then
         desktop_end_pid "$PENMARK_PID" penmark
     fi
@@ -185,17 +188,26 @@ e2e_start_penmark() {
     e2e_log "penmark pid $PENMARK_PID: window $PENMARK_WINDOW, tray icon $PENMARK_ICON"
 }
 
-# e2e_second_start: starts the program a second time, while the first copy runs; the second
-# copy must hand over to the first and end by itself, with status 0.
-e2e_second_start() {
-    "$E2E_PROGRAM" >"$E2E_TMP/second.log" 2>&1 &
-    local second=$! status=0
-    if ! desktop_poll "$E2E_WAIT" desktop_pid_gone "$second"; then
-        kill "$second"
-        e2e_fail "the second copy is still running ${E2E_WAIT}s after it was started"
+# e2e_later_start ARG...: starts the program again while a copy runs, as a desktop shortcut
+# does; it must hand over to the running copy and end by itself, with status 0.
+e2e_later_start() {
+    PENMARK_STARTS=$((PENMARK_STARTS + 1))
+    local log=$E2E_TMP/penmark-$PENMARK_STARTS.log pid status=0
+    "$E2E_PROGRAM" "$@" </dev/null >"$log" 2>&1 &
+    pid=$!
+    if ! desktop_poll "$E2E_WAIT" desktop_pid_gone "$pid"; then
+        kill -KILL "$pid"
+        e2e_fail "'penmark $*' still runs ${E2E_WAIT}s after it was started"
     fi
-    wait "$second" || status=$?
-    [[ $status == 0 ]] || e2e_fail "the second copy ended with status $status"
+    wait "$pid" || status=$?
+    [[ $status == 0 ]] || e2e_fail "'penmark $*' ended with status $status: $(cat "$log")"
+    [[ ! -s $log ]] || e2e_fail "'penmark $*' wrote: $(cat "$log")"
+}
+
+# e2e_second_start: a plain second start while the first copy runs; it must hand over to the
+# first and end by itself, with status 0.
+e2e_second_start() {
+    e2e_later_start
 }
 
 # e2e_wait_penmark_exit: waits for the program to end; its exit status goes to
@@ -298,6 +310,17 @@ e2e_expect_clipboard() {
         od -c "$E2E_TMP/clipboard" >&2
         e2e_fail "the clipboard did not come to hold the expected text within ${E2E_WAIT}s"
     fi
+}
+
+# e2e_offer TEXT: another program (xclip) owns the clipboard with TEXT, until something else
+# takes it over; the test's cleanup ends it.
+E2E_XCLIP_PID=
+e2e_offer() {
+    [[ -z $E2E_XCLIP_PID ]] || desktop_end_pid "$E2E_XCLIP_PID" xclip
+    printf '%s' "$1" >"$E2E_TMP/offered"
+    xclip -quiet -selection clipboard -i "$E2E_TMP/offered" >"$E2E_TMP/xclip.log" 2>&1 &
+    E2E_XCLIP_PID=$!
+    e2e_expect_clipboard "$1"
 }
 
 # e2e_expect_clipboard_not TEXT: the clipboard does not hold TEXT now (a test's starting point).

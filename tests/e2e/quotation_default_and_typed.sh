@@ -15,35 +15,16 @@ REF_TITLE="Penmark[Quotation Simbol]"
 COMMAND5_AT="$((1280 + 150)) 150"
 OK_AT="$((3000 + 247)) 127"
 REF_WINDOW=
-XCLIP_PID=
-
-# offer TEXT: another program (xclip) owns the clipboard with TEXT until Penmark takes it over.
-offer() {
-    [[ -z $XCLIP_PID ]] || desktop_end_pid "$XCLIP_PID" xclip
-    printf '%s' "$1" >"$E2E_TMP/offered"
-    xclip -quiet -selection clipboard -i "$E2E_TMP/offered" >"$E2E_TMP/xclip.log" 2>&1 &
-    XCLIP_PID=$!
-    e2e_expect_clipboard "$1"
-}
-
-# Ends the xclip that may still be waiting, then the rest as every test does.
-quotation_cleanup() {
-    local status=$?
-    [[ -z $XCLIP_PID ]] || desktop_end_pid "$XCLIP_PID" xclip
-    (exit "$status")
-    e2e_cleanup
-}
 
 TEXT=$'Thanks for the report.\n\u304A\u4E16\u8A71\u306B\u306A\u308A\u307E\u3059\u3002\n\nRegards'
 
 e2e_setup
-trap quotation_cleanup EXIT
 e2e_write_ini '[Datas]' 'DSymbol=">> "' 'ADSymbol=#'
 cp "$E2E_INI" "$E2E_TMP/ini-before"
 e2e_start_penmark
 
 # From the tray menu, with the stored default symbol.
-offer "$TEXT"
+e2e_offer "$TEXT"
 e2e_open_menu
 # From the top: the three signatures, "Quotation (any simbol)", then "Quotation (default)".
 xdotool key Down Down Down Down Down Return
@@ -51,7 +32,7 @@ e2e_expect_clipboard $'>> Thanks for the report.\n>> \u304A\u4E16\u8A71\u306B\u3
 e2e_wait_no_popup
 
 # From the palette, with a symbol typed in the window.
-offer "$TEXT"
+e2e_offer "$TEXT"
 e2e_click_at "$PENMARK_WINDOW" "$COMMAND5_AT"
 e2e_wait_window "$REF_TITLE"
 REF_WINDOW=$E2E_WINDOW
