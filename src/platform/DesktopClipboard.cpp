@@ -79,7 +79,11 @@ void DesktopClipboardClear() {
 }
 
 void DesktopClipboardSetText(const QString& text) {
-    Clipboard()->setText(ForDesktop(text), QClipboard::Clipboard);
+    // On X11 through the program's own connection, as the quoted text goes: it takes the
+    // clipboard at the server's time now. The toolkit would date its request with the last
+    // event it saw, which is older than the emptying that comes just before, or than the
+    // program's own last copy, and the server would refuse it.
+    DesktopClipboardSetDesktopText(ForDesktop(text).toUtf8());
 }
 
 ProgramText DesktopClipboardReadText() {
