@@ -5,11 +5,11 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QSessionManager>
-#include <QTimer>
 
 #include "app/MainForm.h"
 #include "app/RunCommand.h"
 #include "platform/DesktopSignals.h"
+#include "platform/ServerTime.h"
 #include "platform/SingleInstance.h"
 #include "platform/StoreFailureReport.h"
 #include "platform/Toolkit.h"
@@ -35,19 +35,21 @@ int Run(QApplication& application, platform::SingleInstance& instance, Command c
     // once the handler that is running now has returned (a command may open a modal window).
     instance.Serve();
     const auto stopServing = qScopeGuard([&instance] { instance.StopServing(); });
-    QObject::connect(&instance, &platform::SingleInstance::activationRequested, main,
-                     [main] { main->BringToFront(); });
-    QObject::connect(
-        &instance, &platform::SingleInstance::commandRequested, main,
-        [main](const QByteArray& name) {
-            if (const std::optional<Command> asked = CommandFromName(name)) {
-                RunCommand(*main, *asked);
-            } else {
-                qWarning("Penmark: a later start asked for an unknown command: %s",
-                         name.constData());
-            }
-        },
-        Qt::QueuedConnection);
+    // No key press or click of this program's comes with these requests: they run once the
+    // program knows the display's time, or the display may refuse the clipboard or the focus.
+    QObject::connect(&instance, &platform::SingleInstance::activationRequested, main, [main] {
+        platform::WithCurrentServerTime(main, [main] { main->BringToFront(); });
+    });
+    QObject::connect(&instance, &platform::SingleInstance::commandRequested, main,
+                     [main](const QByteArray& name) {
+                         if (const std::optional<Command> asked = CommandFromName(name)) {
+                             platform::WithCurrentServerTime(
+                                 main, [main, asked] { RunCommand(*main, *asked); });
+                         } else {
+                             qWarning("Penmark: a later start asked for an unknown command: %s",
+                                      name.constData());
+                         }
+                     });
     QObject::connect(main, &platform::Form::unloaded, &application, &QCoreApplication::quit);
     // The desktop closing the program (log-off, shut-down, kill) unloads the main window, as
     // its close box does.
@@ -70,7 +72,7 @@ int Run(QApplication& application, platform::SingleInstance& instance, Command c
     main->Load();
     main->show();
     if (command != Command::None) {
-        QTimer::singleShot(0, main, [main, command] { RunCommand(*main, command); });
+        platform::WithCurrentServerTime(main, [main, command] { RunCommand(*main, command); });
     }
     const int status = QApplication::exec();
     delete main.data();

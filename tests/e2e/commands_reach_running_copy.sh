@@ -32,8 +32,8 @@ FIRST=$PENMARK_PID
 
 e2e_later_start --signature 2
 e2e_expect_clipboard "Second signature"
-e2e_later_start --signature=3
-e2e_expect_clipboard "Third signature"
+e2e_later_start --signature=1
+e2e_expect_clipboard "Please Type Your Penmark."
 e2e_offer $'first line\nsecond line'
 e2e_later_start --quote
 e2e_expect_clipboard $'>> first line\n>> second line'
@@ -57,8 +57,8 @@ e2e_wait_focus "$OTHER_WINDOW" other-program
 e2e_later_start --about
 e2e_wait_focus "$MEMO_WINDOW" "Telefhone Memo"
 desktop_poll 1 _e2e_window_up "About Penmark" && e2e_fail "--about opened a window over the memo"
-e2e_later_start --signature 2
-e2e_expect_clipboard "Second signature"
+e2e_later_start --signature 3
+e2e_expect_clipboard "Third signature"
 same_copy
 e2e_terminate_penmark
 
