@@ -83,7 +83,13 @@ void DesktopClipboardSetText(const QString& text) {
     // clipboard at the server's time now. The toolkit would date its request with the last
     // event it saw, which is older than the emptying that comes just before, or than the
     // program's own last copy, and the server would refuse it.
-    DesktopClipboardSetDesktopText(ForDesktop(text).toUtf8());
+    const QString desktop = ForDesktop(text);
+    if (auto* x = X()) {
+        if (x->Own(desktop.toUtf8())) {
+            return;
+        }
+    }
+    Clipboard()->setText(desktop, QClipboard::Clipboard);
 }
 
 ProgramText DesktopClipboardReadText() {

@@ -161,8 +161,15 @@ class XSelectionServer {
     }
 
     void Release() {
-        if (!Owns()) {
-            return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!owning_) {
+                return;
+            }
+            // The clear this brings (or that of a program that took the clipboard just before)
+            // ends this ownership; it must not end the next one, which may be taken within the
+            // same millisecond.
+            ++expectedClears_;
         }
         xcb_set_selection_owner(x_.c, XCB_NONE, x_.clipboard, XCB_CURRENT_TIME);
         xcb_flush(x_.c);
@@ -235,6 +242,10 @@ class XSelectionServer {
                 bool lost = false;
                 {
                     std::lock_guard<std::mutex> lock(mutex_);
+                    if (clear->selection == x_.clipboard && expectedClears_ > 0) {
+                        --expectedClears_;  // the end of an ownership given up already
+                        break;
+                    }
                     // A clear from before the clipboard was taken again is old news.
                     lost = owning_ && clear->selection == x_.clipboard &&
                            (ownedSince_ == XCB_CURRENT_TIME || clear->time >= ownedSince_);
@@ -387,6 +398,7 @@ class XSelectionServer {
     std::mutex mutex_;  // for the three below
     bool owning_ = false;
     xcb_timestamp_t ownedSince_ = XCB_CURRENT_TIME;
+    int expectedClears_ = 0;
     QByteArray held_;
 };
 
