@@ -5,7 +5,9 @@
 # --signature 1 and --quote, as a panel's menu asks while another program has the focus) reach
 # the Wayland clipboard, read back with wl-paste. The position stored at SIGTERM is the one X11
 # reports. Run on Wayland itself (QT_QPA_PLATFORM=wayland), where a window does not know where
-# it stands, Penmark keeps the stored position instead of writing one it cannot know.
+# it stands, Penmark keeps the stored position instead of writing one it cannot know; and a
+# signature asked for from outside, which the compositor would drop, brings a message box whose
+# OK (a key press in Penmark's own window) puts it on the clipboard.
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 # shellcheck source=scripts/lib/weston.sh
@@ -63,17 +65,31 @@ e2e_terminate_penmark
 e2e_expect_ini Startup Config_X1 $((x * E2E_TWIPS_PER_PIXEL))
 e2e_expect_ini Startup Config_Y1 $((y * E2E_TWIPS_PER_PIXEL))
 
-# On Wayland itself.
+# On Wayland itself. Its windows are not on the X display; the Wayland protocol log tells when
+# its message box has the keyboard focus: a second toplevel, then a keyboard enter.
 e2e_write_ini '[Startup]' 'Config_X1=1365' 'Config_Y1=2025'
 PENMARK_STARTS=$((PENMARK_STARTS + 1))
-desktop_spawn "$E2E_TMP/penmark-$PENMARK_STARTS.log" env QT_QPA_PLATFORM=wayland "$E2E_PROGRAM"
+wayland_log=$E2E_TMP/penmark-$PENMARK_STARTS.log
+desktop_spawn "$wayland_log" env QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client "$E2E_PROGRAM"
 PENMARK_PID=$DESKTOP_SPAWNED
-# A later start that is handed over tells that the first one is up.
-_penmark_serves() {
+# _toplevels_focused N: the protocol log shows N toplevels made, then a keyboard enter.
+_toplevels_focused() {
     desktop_pid_alive "$PENMARK_PID" || return 2
-    timeout 5 env QT_QPA_PLATFORM=wayland "$E2E_PROGRAM" >/dev/null 2>&1
+    awk -v n="$1" '/xdg_surface@[0-9]+\.get_toplevel\(/ { toplevels++ }
+         toplevels >= n && /wl_keyboard@[0-9]+\.enter\(/ { found = 1 }
+         END { exit !found }' "$wayland_log"
 }
-desktop_poll "$E2E_WAIT" _penmark_serves || e2e_fail "penmark did not start on Wayland"
+desktop_poll "$E2E_WAIT" _toplevels_focused 1 || e2e_fail "penmark's palette did not come up on Wayland"
+
+printf 'before' | timeout 5 wl-copy
+wl_expect_clipboard before
+QT_QPA_PLATFORM=wayland ask --signature 1
+desktop_poll "$E2E_WAIT" _toplevels_focused 2 ||
+    e2e_fail "no message box took the keyboard focus on Wayland"
+# The Wayland desktop is weston's window on the X desktop; keys go to its focused window.
+DISPLAY=$DESKTOP_DISPLAY xdotool key Return
+wl_expect_clipboard "Please Type Your Penmark."
+
 e2e_terminate_penmark
 e2e_expect_ini Startup Config_X1 1365
 e2e_expect_ini Startup Config_Y1 2025
