@@ -31,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,7 @@
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
 #include "textcmd/QuoteClipboard.h"
+#include "textcmd/QuoteDesktopText.h"
 #include "textcmd/QuoteText.h"
 
 using namespace penmark;
@@ -78,6 +80,9 @@ const Texts& TextsFor(Corpus corpus, std::size_t bytes) {
 }
 
 enum class Regime { Warm, Cold };
+// QuoteText on the program's text (UTF-16, CR LF), or QuoteDesktopText on the desktop's bytes
+// (UTF-8, LF), which is what the quotation commands run on X11.
+enum class Engine { Program, Desktop };
 enum class Source { Fixed, Default, Typed };
 
 const char* RegimeName(Regime regime) {
@@ -117,34 +122,64 @@ QLineEdit* TypedBox() {
     return box;
 }
 
-QString Quote(const QString& text, Source kind) {
+// The quoted text and its size in bytes.
+struct Quoted {
+    QString program;
+    QByteArray desktop;
+    const void* Data() const {
+        return program.isNull() ? static_cast<const void*>(desktop.constData())
+                                : program.constData();
+    }
+    std::size_t Bytes() const {
+        return program.isNull() ? static_cast<std::size_t>(desktop.size())
+                                : static_cast<std::size_t>(program.size()) * sizeof(char16_t);
+    }
+};
+
+Quoted QuoteWith(const Texts& texts, Engine engine, textcmd::SymbolSource& source) {
+    Quoted quoted;
+    if (engine == Engine::Program) {
+        quoted.program = textcmd::QuoteText(texts.program, source);
+    } else {
+        quoted.desktop = textcmd::QuoteDesktopText(texts.desktop, source,
+                                                   std::numeric_limits<std::size_t>::max())
+                             .text;
+    }
+    return quoted;
+}
+
+Quoted Quote(const Texts& texts, Engine engine, Source kind) {
     switch (kind) {
         case Source::Fixed: {
             textcmd::FixedSymbolSource fixed(QStringLiteral(">>"));
-            return textcmd::QuoteText(text, fixed);
+            return QuoteWith(texts, engine, fixed);
         }
         case Source::Default: {
             textcmd::DefaultSymbolSource stored;
-            return textcmd::QuoteText(text, stored);
+            return QuoteWith(texts, engine, stored);
         }
         case Source::Typed: {
             QLineEdit* box = TypedBox();
             textcmd::FunctionSymbolSource typed([box] { return box->text(); });
-            return textcmd::QuoteText(text, typed);
+            return QuoteWith(texts, engine, typed);
         }
     }
-    return QString();
+    return Quoted();
 }
 
-void BM_Quote(benchmark::State& state, Regime regime, Source kind, Corpus corpus,
+void BM_Quote(benchmark::State& state, Engine engine, Regime regime, Source kind, Corpus corpus,
               std::size_t megabytes) {
     const Texts& texts = TextsFor(corpus, megabytes * kMB);
-    const QString& text = texts.program;
-    const auto n = static_cast<std::size_t>(text.size());
-    const std::size_t bytes = n * sizeof(char16_t);
-    std::vector<char16_t> copy(n, u'x');  // the plain copy's destination, touched beforehand
+    const void* const input = engine == Engine::Program
+                                  ? static_cast<const void*>(texts.program.constData())
+                                  : static_cast<const void*>(texts.desktop.constData());
+    const std::size_t bytes =
+        engine == Engine::Program
+            ? static_cast<std::size_t>(texts.program.size()) * sizeof(char16_t)
+            : static_cast<std::size_t>(texts.desktop.size());
+    std::vector<char> copy(bytes, 'x');  // the plain copy's destination, touched beforehand
     UseRegime(regime);
-    Quote(text, kind);  // a first run, so that the warm regime has memory to reuse
+    Quote(texts, engine, kind);  // a first run, so that the warm regime has memory to reuse
 
     double copySeconds = 0;
     double freshCopySeconds = 0;
@@ -153,14 +188,14 @@ void BM_Quote(benchmark::State& state, Regime regime, Source kind, Corpus corpus
     std::size_t outputBytes = 0;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
-        std::memcpy(copy.data(), text.constData(), bytes);
+        std::memcpy(copy.data(), input, bytes);
         benchmark::ClobberMemory();
         copySeconds += Seconds(start, Clock::now());
 
         if (regime == Regime::Cold) {
             start = Clock::now();
             void* fresh = std::malloc(bytes);
-            std::memcpy(fresh, text.constData(), bytes);
+            std::memcpy(fresh, input, bytes);
             benchmark::DoNotOptimize(fresh);
             benchmark::ClobberMemory();
             freshCopySeconds += Seconds(start, Clock::now());
@@ -170,13 +205,13 @@ void BM_Quote(benchmark::State& state, Regime regime, Source kind, Corpus corpus
         const std::size_t heldBefore = bench::AllocatedBytes();
         bench::ResetPeak();
         start = Clock::now();
-        QString quoted = Quote(text, kind);
-        benchmark::DoNotOptimize(quoted.constData());
+        Quoted quoted = Quote(texts, engine, kind);
+        benchmark::DoNotOptimize(quoted.Data());
         const double seconds = Seconds(start, Clock::now());
         state.SetIterationTime(seconds);
         quoteSeconds += seconds;
         peakExtra = std::max(peakExtra, bench::PeakAllocatedBytes() - heldBefore);
-        outputBytes = static_cast<std::size_t>(quoted.size()) * sizeof(char16_t);
+        outputBytes = quoted.Bytes();
     }
     UseRegime(Regime::Warm);
 
@@ -196,11 +231,13 @@ void BM_Quote(benchmark::State& state, Regime regime, Source kind, Corpus corpus
     state.counters["lines"] = static_cast<double>(texts.desktop.count('\n'));
 }
 
-void Register(Regime regime, Source source, Corpus corpus, std::size_t megabytes) {
-    const std::string name = std::string("QuoteText/") + RegimeName(regime) + "/" +
-                             SourceName(source) + "/" + bench::CorpusName(corpus) + "/" +
-                             std::to_string(megabytes) + "MB";
-    benchmark::RegisterBenchmark(name.c_str(), BM_Quote, regime, source, corpus, megabytes)
+void Register(Regime regime, Source source, Corpus corpus, std::size_t megabytes,
+              Engine engine = Engine::Program) {
+    const std::string name =
+        std::string(engine == Engine::Program ? "QuoteText/" : "QuoteDesktopText/") +
+        RegimeName(regime) + "/" + SourceName(source) + "/" + bench::CorpusName(corpus) + "/" +
+        std::to_string(megabytes) + "MB";
+    benchmark::RegisterBenchmark(name.c_str(), BM_Quote, engine, regime, source, corpus, megabytes)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->MinTime(megabytes >= 100 ? 1.0 : 0.3);
@@ -219,6 +256,14 @@ void RegisterAll() {
             Register(Regime::Warm, Source::Default, corpus, megabytes);
         }
         Register(Regime::Warm, Source::Typed, corpus, 10);
+    }
+    // The quotation commands on X11: the default source on the desktop's bytes.
+    for (Regime regime : {Regime::Warm, Regime::Cold}) {
+        for (Corpus corpus : kCorpora) {
+            for (std::size_t megabytes : kSizes) {
+                Register(regime, Source::Default, corpus, megabytes, Engine::Desktop);
+            }
+        }
     }
 }
 

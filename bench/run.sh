@@ -11,6 +11,7 @@
 #   BENCH_E2E_SIZES     sizes in MB for the clipboard round trip (default "10 100"; "" skips it)
 #   BENCH_E2E_CORPORA   texts for the clipboard round trip (default "mail japanese empty")
 #   BENCH_E2E_RUNS      runs of each clipboard case, medians reported (default 3)
+#   BENCH_KEEP          a file to keep the clipboard figures in (tab-separated)
 #   BENCH_CMAKE_ARGS    extra arguments for configuring the build
 #
 # Needs cmake, ninja, a C++ compiler, Qt 6, libbenchmark-dev, python3, and for the clipboard
@@ -105,8 +106,19 @@ print(b if not a else min(float(a), b))" "$best" "$t")
 done
 
 : >"$work/e2e.tsv"
+# rss PID KEY: a line of /proc/PID/status in kB (VmRSS, VmHWM).
+rss() {
+    awk -v key="$2:" '$1 == key {print $2}' "/proc/$1/status"
+}
+# own FILE: xclip holds the clipboard with FILE, in the background, until another program takes it.
+own() {
+    xclip -quiet -selection clipboard -i "$1" >"$work/xclip.log" 2>&1 &
+    xclip_pid=$!
+    wait_for 30 grep -q "Waiting for selection" "$work/xclip.log" ||
+        { echo "xclip did not take the clipboard" >&2; exit 1; }
+}
 if [[ -n $e2e_sizes ]]; then
-    echo "== clipboard round trip under a private X server (xclip in, command, xclip out)"
+    echo "== clipboard to clipboard under a private X server"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
         >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
@@ -116,46 +128,58 @@ if [[ -n $e2e_sizes ]]; then
     export XDG_CONFIG_HOME=$work/config  # no DSymbol stored: the symbol is ">>"
     mkdir -p "$XDG_CONFIG_HOME"
     export QT_QPA_PLATFORM=xcb
+    printf 'small\n' >"$work/small"
 
     for corpus in $e2e_corpora; do
         for size in $e2e_sizes; do
             file=$work/corpus/$corpus-${size}MB.txt
             LC_ALL=C sed 's/^/>>/' "$file" >"$work/expected"
             for run in $(seq "$e2e_runs"); do
-                for mode in copy quote; do
-                    # xclip owns the clipboard with the text and serves it.
-                    xclip -quiet -selection clipboard -i "$file" >"$work/xclip.log" 2>&1 &
-                    xclip_pid=$!
-                    wait_for 30 grep -q "Waiting for selection" "$work/xclip.log" ||
-                        { echo "xclip did not take the clipboard" >&2; exit 1; }
-                    # The program reads it, runs the command and owns the result.
-                    "$driver" "$mode" >"$work/driver.out" 2>"$work/driver.log" &
-                    driver_pid=$!
-                    wait_for 120 grep -q '^done' "$work/driver.out" ||
-                        { cat "$work/driver.log" >&2; echo "the command did not finish" >&2; exit 1; }
-                    in_program=$(awk '/^done/ {print $2}' "$work/driver.out")
-                    # Another program reads the result.
-                    start=$(now)
-                    xclip -selection clipboard -o >"$work/result"
-                    read_back=$(elapsed "$start" "$(now)")
-                    end_pid "$driver_pid"
-                    driver_pid=
-                    end_pid "$xclip_pid"  # gone already: taking the clipboard ended it
-                    xclip_pid=
-                    if [[ $mode == quote ]]; then
-                        cmp -s "$work/expected" "$work/result" ||
-                            { echo "quoted $corpus ${size}MB differs from sed's" >&2; exit 1; }
-                    else
-                        cmp -s "$file" "$work/result" ||
-                            { echo "copied $corpus ${size}MB differs" >&2; exit 1; }
-                    fi
-                    printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$corpus" "$size" "$mode" "$run" \
-                        "$in_program" "$read_back" >>"$work/e2e.tsv"
-                done
+                # The transfers alone: xclip holds the text, another reads it and holds what it
+                # read, a third reads that.
+                own "$file"
+                start=$(now)
+                xclip -selection clipboard -o >"$work/copied"
+                xclip -selection clipboard -i "$work/copied"  # forks once it holds the clipboard
+                xclip -selection clipboard -o >"$work/result"
+                transfers=$(elapsed "$start" "$(now)")
+                end_pid "$xclip_pid"
+                xclip_pid=
+                cmp -s "$file" "$work/result" ||
+                    { echo "copied $corpus ${size}MB differs" >&2; exit 1; }
+
+                # The command: xclip holds the text, the program reads it, quotes it and holds
+                # the result, xclip reads that.
+                own "$file"
+                "$driver" quote >"$work/driver.out" 2>"$work/driver.log" &
+                driver_pid=$!
+                wait_for 120 grep -q '^done' "$work/driver.out" ||
+                    { cat "$work/driver.log" >&2; echo "the command did not finish" >&2; exit 1; }
+                read -r _ in_program idle_kb peak_kb <"$work/driver.out"
+                start=$(now)
+                xclip -selection clipboard -o >"$work/result"
+                read_back=$(elapsed "$start" "$(now)")
+                serving_kb=$(rss "$driver_pid" VmRSS)
+                peak_kb=$(( $(rss "$driver_pid" VmHWM) > peak_kb ? $(rss "$driver_pid" VmHWM) : peak_kb ))
+                # Another program takes the clipboard: the result is let go.
+                xclip -selection clipboard -i "$work/small"
+                sleep 0.5
+                after_kb=$(rss "$driver_pid" VmRSS)
+                end_pid "$driver_pid"
+                driver_pid=
+                end_pid "$xclip_pid"  # gone already: taking the clipboard ended it
+                xclip_pid=
+                cmp -s "$work/expected" "$work/result" ||
+                    { echo "quoted $corpus ${size}MB differs from sed's" >&2; exit 1; }
+                printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$corpus" "$size" "$run" \
+                    "$transfers" "$in_program" "$read_back" "$idle_kb" "$peak_kb" "$serving_kb" \
+                    "$after_kb" "$(stat -c %s "$file")" "$(stat -c %s "$work/expected")" \
+                    >>"$work/e2e.tsv"
             done
         done
     done
 fi
+${BENCH_KEEP:+cp "$work/e2e.tsv" "$BENCH_KEEP"}
 
 echo
 python3 - "$work/quotetext.json" "$work/sed.tsv" "$work/e2e.tsv" <<'EOF'
@@ -175,14 +199,15 @@ for run in runs:
 def row(*cells):
     print("| " + " | ".join(str(c) for c in cells) + " |")
 
-print("QuoteText against a plain copy of the same UTF-16 buffer (medians)")
-row("regime", "source", "text", "size", "ms", "MB/s", "copy MB/s", "x copy", "x fresh copy",
-    "extra/in", "out/in")
-row(*["---"] * 11)
+print("The engines against a plain copy of the same input buffer (medians): QuoteText on "
+      "UTF-16 with CR LF, QuoteDesktopText on UTF-8 with LF")
+row("engine", "regime", "source", "text", "size", "ms", "MB/s", "copy MB/s", "x copy",
+    "x fresh copy", "extra/in", "out/in")
+row(*["---"] * 12)
 for name, run in medians.items():
-    _, regime, source, corpus, size = name.split("/")
+    engine, regime, source, corpus, size = name.split("/")
     fresh = run.get("x_fresh_copy")
-    row(regime, source, corpus, size, f"{run['real_time']:.2f}", f"{run['MB/s']:.0f}",
+    row(engine, regime, source, corpus, size, f"{run['real_time']:.2f}", f"{run['MB/s']:.0f}",
         f"{run['copy_MB/s']:.0f}", f"{run['x_copy']:.2f}",
         f"{fresh:.2f}" if fresh is not None else "", f"{run['extra/in']:.3f}",
         f"{run['out/in']:.3f}")
@@ -210,22 +235,30 @@ for name, size, seconds in sorted(sed_rows, key=lambda r: text_order(r[0])):
 cases = {}
 with open(sys.argv[3]) as f:
     for line in f:
-        corpus, size, mode, _, in_program, read_back = line.split()
-        cases.setdefault((corpus, size), {}).setdefault(mode, []).append(
-            (float(in_program), float(read_back)))
+        (corpus, size, _, transfers, in_program, read_back, idle, peak, serving, after, in_bytes,
+         out_bytes) = line.split()
+        cases.setdefault((corpus, size), []).append(dict(
+            transfers=float(transfers), whole=float(in_program) + float(read_back),
+            in_program=float(in_program), read_back=float(read_back), peak=int(peak) - int(idle),
+            serving=int(serving) - int(idle), after=int(after) - int(idle),
+            data=(int(in_bytes) + int(out_bytes)) / 1024, result=int(out_bytes) / 1024))
+
+def spread(values, digits=2):
+    return f"{statistics.median(values):.{digits}f} ({min(values):.{digits}f}-{max(values):.{digits}f})"
+
 if cases:
     print()
-    print("Clipboard round trip: xclip puts the text, the program runs the command, xclip reads "
-          "the result (medians, seconds)")
-    row("text", "size", "transfers alone", "with quoting", "ratio", "program: read+write",
-        "program: read+quote+write", "read back: copy", "read back: quoted")
-    row(*["---"] * 9)
-    for (corpus, size), modes in cases.items():
-        copy = statistics.median(a + b for a, b in modes["copy"])
-        quote = statistics.median(a + b for a, b in modes["quote"])
-        row(corpus, f"{size}MB", f"{copy:.3f}", f"{quote:.3f}", f"{quote / copy:.2f}",
-            f"{statistics.median(a for a, _ in modes['copy']):.3f}",
-            f"{statistics.median(a for a, _ in modes['quote']):.3f}",
-            f"{statistics.median(b for _, b in modes['copy']):.3f}",
-            f"{statistics.median(b for _, b in modes['quote']):.3f}")
+    print("Clipboard to clipboard: xclip holds the text, the program quotes it, xclip reads the "
+          "result; against xclip -o | xclip -i | xclip -o (medians, min-max in brackets)")
+    row("text", "size", "transfers alone s", "whole command s", "ratio", "program s",
+        "read back s", "peak growth / (in+out)", "serving growth / out", "after another owner MB")
+    row(*["---"] * 10)
+    for (corpus, size), runs in cases.items():
+        row(corpus, f"{size}MB", spread([r["transfers"] for r in runs], 3),
+            spread([r["whole"] for r in runs], 3),
+            spread([r["whole"] / r["transfers"] for r in runs]),
+            spread([r["in_program"] for r in runs], 3), spread([r["read_back"] for r in runs], 3),
+            spread([r["peak"] / r["data"] for r in runs]),
+            spread([r["serving"] / r["result"] for r in runs]),
+            spread([r["after"] / 1024 for r in runs], 1))
 EOF

@@ -25,6 +25,7 @@ void QuoteClipboard(SymbolSource& source);
 class DefaultSymbolSource final : public SymbolSource {
   public:
     QStringView Symbol() override;
+    bool Steady() const override { return true; }
 
   private:
     void Read();

@@ -4,12 +4,17 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <new>
 
 #include "platform/LineEnds.h"
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -57,18 +62,24 @@ Counts Count(const char* in, std::size_t n) {
     std::size_t i = 0;
 #if defined(__SSE2__)
     // Per-byte counters, summed before they can overflow; each block also looks at the byte
-    // after it, for CR LF pairs across blocks.
+    // after it, for CR LF pairs across blocks. Four blocks a round, so that the loads overlap.
     const __m128i cr = _mm_set1_epi8(kCR);
     const __m128i lf = _mm_set1_epi8(kLF);
-    while (i + 17 <= n) {
+    constexpr std::size_t kRound = 64;
+    while (i + kRound + 1 <= n) {
         __m128i crs = _mm_setzero_si128();
         __m128i lfs = _mm_setzero_si128();
         __m128i pairs = _mm_setzero_si128();
-        for (int round = 0; round < 255 && i + 17 <= n; ++round, i += 16) {
-            const __m128i isCR = _mm_cmpeq_epi8(Load(in + i), cr);
-            crs = _mm_sub_epi8(crs, isCR);
-            lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(Load(in + i), lf));
-            pairs = _mm_sub_epi8(pairs, _mm_and_si128(isCR, _mm_cmpeq_epi8(Load(in + i + 1), lf)));
+        const std::size_t rounds = std::min<std::size_t>((n - 1 - i) / kRound, 63);
+        for (std::size_t r = 0; r < rounds; ++r, i += kRound) {
+            for (std::size_t k = 0; k < kRound; k += 16) {
+                const __m128i block = Load(in + i + k);
+                const __m128i isCR = _mm_cmpeq_epi8(block, cr);
+                crs = _mm_sub_epi8(crs, isCR);
+                lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(block, lf));
+                pairs = _mm_sub_epi8(pairs,
+                                     _mm_and_si128(isCR, _mm_cmpeq_epi8(Load(in + i + k + 1), lf)));
+            }
         }
         counts.cr += Sum(crs);
         counts.lf += Sum(lfs);
@@ -133,6 +144,22 @@ struct Symbol {
     }
 };
 
+// Large results are written into memory the system has not given yet; asking for it in huge
+// pages where the system offers them on request takes one fault for 2 MiB instead of 512.
+void PreferHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    if (size < 4 * kHuge) {
+        return;
+    }
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
+    if (end > begin) {
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
+}
+
 class Output {
   public:
     // False when size bytes (and the slack) are more than limit or cannot be had.
@@ -142,12 +169,20 @@ class Output {
             return false;
         }
         try {
-            text_.resize(static_cast<qsizetype>(size + kSlack));
+            // Exactly this size: growing to it would round the block up.
+            const auto bytes = static_cast<qsizetype>(size + kSlack);
+            if (text_.isNull()) {
+                text_ = QByteArray(bytes, Qt::Uninitialized);
+            } else {
+                text_.reserve(bytes);
+                text_.resize(bytes);
+            }
         } catch (const std::bad_alloc&) {
             text_ = QByteArray();
             return false;
         }
         capacity_ = size;
+        PreferHugePages(text_.data(), size);
         return true;
     }
     // Makes sure that room bytes fit from o on; o moves with the text when it does.
@@ -309,9 +344,11 @@ DesktopQuote Quote(const QByteArray& text, Ask ask, std::size_t limit) {
 }  // namespace
 
 DesktopQuote QuoteDesktopText(const QByteArray& text, SymbolSource& source, std::size_t limit) {
-    if (auto* const fixed = dynamic_cast<FixedSymbolSource*>(&source)) {
+    if (source.Steady()) {
+        // Every later answer would be the first one again: asking is left out.
+        const QStringView symbol = source.Symbol();
         return Quote(
-            text, [fixed] { return fixed->Symbol(); }, limit);
+            text, [symbol] { return symbol; }, limit);
     }
     return Quote(
         text, [&source] { return source.Symbol(); }, limit);

@@ -31,7 +31,8 @@ struct DesktopQuote {
     std::size_t size = 0;
 };
 
-// Asks the source exactly as QuoteText does: once at the start and once after every line end.
+// Asks the source as QuoteText does, once at the start and once after every line end; a steady
+// source only once.
 // Nothing is allocated beyond the result, which is no larger than limit bytes.
 DesktopQuote QuoteDesktopText(const QByteArray& text, SymbolSource& source, std::size_t limit);
 

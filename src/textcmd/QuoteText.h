@@ -23,6 +23,10 @@ class SymbolSource {
     // characters as the previous one (the same place and length) is the same symbol again: a
     // source whose symbol changes answers with a view of other characters.
     virtual QStringView Symbol() = 0;
+
+    // True when every answer after the first is bound to be the first one again (the same view),
+    // so that a quotation may ask once and keep the answer.
+    virtual bool Steady() const { return false; }
 };
 
 // Always the same symbol.
@@ -30,6 +34,7 @@ class FixedSymbolSource final : public SymbolSource {
   public:
     explicit FixedSymbolSource(QString symbol) : symbol_(std::move(symbol)) {}
     QStringView Symbol() override { return symbol_; }
+    bool Steady() const override { return true; }
 
   private:
     QString symbol_;
