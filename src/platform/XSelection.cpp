@@ -36,7 +36,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Texts up to this size go to a reader in one property; larger ones in chunks of this size.
+// Texts up to this size go to a reader in one property; larger ones in chunks of this size, or of
+// the largest request the server takes when that is smaller.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 // A reader that takes no chunk for this long is given up, and its text let go.
 constexpr std::chrono::seconds kReaderTimeout{10};
@@ -122,6 +123,9 @@ class XSelectionServer {
         if (!x_.Open()) {
             return false;
         }
+        // A ChangeProperty request carries 24 bytes besides the text.
+        const std::size_t largest = std::size_t{xcb_get_maximum_request_length(x_.c)} * 4;
+        chunk_ = std::min(kChunk, largest > 4096 ? largest - 1024 : std::size_t{4096});
         wake_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (wake_ < 0) {
             return false;
@@ -319,7 +323,7 @@ class XSelectionServer {
 
     void Put(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, const QByteArray& data) {
         const auto size = static_cast<std::size_t>(data.size());
-        if (size <= kChunk) {
+        if (size <= chunk_) {
             xcb_change_property(x_.c, XCB_PROP_MODE_REPLACE, requestor, property, type, 8,
                                 static_cast<uint32_t>(size), data.constData());
             return;
@@ -339,7 +343,7 @@ class XSelectionServer {
                 continue;
             }
             const std::size_t length =
-                std::min(kChunk, static_cast<std::size_t>(it->data.size()) - it->offset);
+                std::min(chunk_, static_cast<std::size_t>(it->data.size()) - it->offset);
             xcb_change_property(x_.c, XCB_PROP_MODE_REPLACE, requestor, property, it->type, 8,
                                 static_cast<uint32_t>(length), it->data.constData() + it->offset);
             xcb_flush(x_.c);
@@ -390,6 +394,7 @@ class XSelectionServer {
     }
 
     Connection x_;
+    std::size_t chunk_ = kChunk;
     int wake_ = -1;
     std::atomic<bool> quit_{false};
     std::thread thread_;

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Penmark side by side with the bare Qt 6 tray program (bench/bare_tray.cpp) on the test desktop
+# (scripts/lib/desktop.sh: Xvfb, openbox, trayer): the time from the start of the process to its
+# icon in the tray, and the resident size (VmRSS) two seconds later, idle. The two programs take
+# turns, RUNS times each; medians with the spread (min-max) are printed, and the ratios.
+#
+#   bench/tray_compare.sh [BUILD_DIR]     default BUILD_DIR: build-bench in the repository
+#
+# Environment: TRAY_RUNS (default 15).
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$root/build-bench}
+runs=${TRAY_RUNS:-15}
+# shellcheck source=scripts/lib/desktop.sh
+source "$root/scripts/lib/desktop.sh"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/penmark-tray.XXXXXX")
+program_pid=
+cleanup() {
+    [[ -z $program_pid ]] || desktop_end_pid "$program_pid"
+    desktop_stop
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENMARK_BENCH=ON \
+    -DPENMARK_TESTS=OFF >"$work/cmake.log" || { cat "$work/cmake.log"; exit 1; }
+ninja -C "$build" penmark bench_bare_tray >"$work/ninja.log" || { cat "$work/ninja.log"; exit 1; }
+
+desktop_require_tools
+desktop_start "$work/desktop" || { echo "the test desktop did not start" >&2; exit 1; }
+export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER WAYLAND_DISPLAY
+export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+# measure NAME PROGRAM: one start; appends "NAME seconds-to-icon rss-kB" to the results.
+measure() {
+    local name=$1 program=$2 start icon_at rss
+    start=$(date +%s.%N)
+    "$program" >"$work/$name.log" 2>&1 &
+    program_pid=$!
+    until desktop_tray_icon "$program_pid" >/dev/null; do
+        desktop_pid_alive "$program_pid" || { cat "$work/$name.log" >&2; exit 1; }
+        sleep 0.01
+    done
+    icon_at=$(date +%s.%N)
+    sleep 2
+    rss=$(awk '$1 == "VmRSS:" {print $2}' "/proc/$program_pid/status")
+    desktop_end_pid "$program_pid"
+    program_pid=
+    printf '%s %s %s\n' "$name" "$(python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$icon_at")" "$rss" >>"$work/results"
+}
+
+measure bare "$build/bench/bench_bare_tray"  # a first start of each, to warm the caches
+measure penmark "$build/penmark"
+: >"$work/results"
+for _ in $(seq "$runs"); do
+    measure bare "$build/bench/bench_bare_tray"
+    measure penmark "$build/penmark"
+done
+${TRAY_KEEP:+cp "$work/results" "$TRAY_KEEP"}
+
+python3 - "$work/results" <<'PY'
+import statistics
+import sys
+
+runs = {}
+with open(sys.argv[1]) as f:
+    for line in f:
+        name, seconds, rss = line.split()
+        runs.setdefault(name, []).append((float(seconds), int(rss)))
+
+def spread(values, scale=1, digits=0):
+    values = [v * scale for v in values]
+    return f"{statistics.median(values):.{digits}f} ({min(values):.{digits}f}-{max(values):.{digits}f})"
+
+print("| program | start to tray icon, ms | idle RSS, MB |")
+print("| --- | --- | --- |")
+for name in ("bare", "penmark"):
+    print(f"| {name} | {spread([s for s, _ in runs[name]], 1000)} | "
+          f"{spread([r for _, r in runs[name]], 1 / 1024, 1)} |")
+b, p = runs["bare"], runs["penmark"]
+print(f"| Penmark / bare | "
+      f"{statistics.median(s for s, _ in p) / statistics.median(s for s, _ in b):.2f} | "
+      f"{statistics.median(r for _, r in p) / statistics.median(r for _, r in b):.2f} |")
+PY
