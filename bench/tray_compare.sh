@@ -11,7 +11,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-build=${1:-$root/build-bench}
+build=$(realpath -m "${1:-$root/build-bench}")
 runs=${TRAY_RUNS:-15}
 # shellcheck source=scripts/lib/desktop.sh
 source "$root/scripts/lib/desktop.sh"
@@ -56,11 +56,11 @@ measure() {
 }
 
 measure bare "$build/bench/bench_bare_tray"  # a first start of each, to warm the caches
-measure penmark "$build/penmark"
+measure penmark "$build/src/app/penmark"
 : >"$work/results"
 for _ in $(seq "$runs"); do
     measure bare "$build/bench/bench_bare_tray"
-    measure penmark "$build/penmark"
+    measure penmark "$build/src/app/penmark"
 done
 ${TRAY_KEEP:+cp "$work/results" "$TRAY_KEEP"}
 
