@@ -227,6 +227,20 @@ class TstCommandLine : public QObject {
         QTest::newRow("bad argument with a display")
             << QStringList{QStringLiteral("--bogus")}
             << QStringList{QStringLiteral("QT_QPA_PLATFORM=offscreen")} << 2 << QString() << usage;
+        // A display that is named but does not answer, rather than the toolkit's abort.
+        const QString unreachable =
+            QStringLiteral("penmark: cannot connect to the X display :4711 (DISPLAY)");
+        QTest::newRow("X display that does not answer")
+            << QStringList{} << QStringList{QStringLiteral("DISPLAY=:4711")} << 1 << QString()
+            << unreachable;
+        QTest::newRow("X display that does not answer, a command")
+            << QStringList{QStringLiteral("--signature=2")}
+            << QStringList{QStringLiteral("DISPLAY=:4711")} << 1 << QString() << unreachable;
+        QTest::newRow("X11 asked for, no DISPLAY")
+            << QStringList{}
+            << QStringList{QStringLiteral("QT_QPA_PLATFORM=xcb"),
+                           QStringLiteral("WAYLAND_DISPLAY=wayland-4711")}
+            << 1 << QString() << QStringLiteral("penmark: no X display to start on");
         // The guard cannot be set up: one line, status 1, no copy runs.
         QTest::newRow("runtime folder open to others")
             << QStringList{QStringLiteral("--quote")}
