@@ -65,10 +65,21 @@ int WriteSyncClose(int fd, const QByteArray& data) {
     return error;
 }
 
+QByteArray ProcPath(int fd) {
+    return "/proc/self/fd/" + QByteArray::number(fd);
+}
+
 // An unnamed file in the folder, or -1 with errno set. EOPNOTSUPP, EISDIR or EINVAL mean that
-// the file system (or kernel) has no unnamed files.
+// the file system (or kernel) has no unnamed files, or that they cannot be given a name here
+// (no /proc to link them through).
 int OpenUnnamed(int folderFd, mode_t mode) {
-    return ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    const int fd = ::openat(folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0 && ::access(ProcPath(fd).constData(), F_OK) != 0) {
+        ::close(fd);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return fd;
 }
 
 bool NoUnnamedFiles(int error) {
@@ -77,8 +88,8 @@ bool NoUnnamedFiles(int error) {
 
 // Gives the unnamed file fd the name in the folder; fails with EEXIST when it is taken.
 int LinkUnnamed(int fd, int folderFd, const QByteArray& name) {
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-    if (::linkat(AT_FDCWD, self.constData(), folderFd, name.constData(), AT_SYMLINK_FOLLOW) != 0) {
+    if (::linkat(AT_FDCWD, ProcPath(fd).constData(), folderFd, name.constData(),
+                 AT_SYMLINK_FOLLOW) != 0) {
         return errno;
     }
     return 0;

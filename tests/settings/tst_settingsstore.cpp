@@ -236,6 +236,7 @@ class TestSettingsStore : public QObject {
     void failedSaveInAnotherProcessLeavesNothing_data();
     void failedSaveInAnotherProcessLeavesNothing();
     void killedDuringSave();
+    void savedWithoutUnnamedFiles();
     void describeFailure_data();
     void describeFailure();
     void defaultReporterWritesWarning();
@@ -1165,6 +1166,38 @@ void TestSettingsStore::killedDuringSave() {
     QVERIFY(killedAfterASave > 0);
     QVERIFY(SaveSetting(kApp, kStartup, QStringLiteral("Config_X1"), QStringLiteral("1")));
     QCOMPARE(EntriesOf(folder), QStringList{QStringLiteral("Penmark.ini")});
+}
+
+void TestSettingsStore::savedWithoutUnnamedFiles() {
+    // Where unnamed files cannot be given a name (no /proc, as in some containers), a save and
+    // the copy of a damaged file go through named files, and leave nothing behind either.
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (unshare.isEmpty()) {
+        QSKIP("needs unshare (util-linux)");
+    }
+    const QByteArray damaged("[Datas]\nPenmark1=before\ngarbage\n");
+    QVERIFY(WriteFile(IniPath(), damaged));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome_);
+    process.setProcessEnvironment(environment);
+    // A private mount namespace with an empty /proc; the probe itself needs no /proc.
+    process.start(unshare,
+                  {QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                   QStringLiteral("mount -t tmpfs none /proc || exit 77; exec \"$0\" \"$@\""),
+                   QStringLiteral(PENMARK_SETTINGS_PROBE), QStringLiteral("set"), ToHex(kDatas),
+                   ToHex(QStringLiteral("Penmark1")), ToHex(QStringLiteral("after"))});
+    QVERIFY(process.waitForFinished(30000));
+    if (process.exitCode() == 77 || (process.exitCode() == 1 && ReadFile(IniPath()) == damaged)) {
+        QSKIP(qPrintable(QStringLiteral("needs a private mount namespace: ") +
+                         QString::fromLocal8Bit(process.readAllStandardError()).trimmed()));
+    }
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing),
+             QStringLiteral("after"));
+    QCOMPARE(ReadFile(IniPath() + QStringLiteral(".damaged")), damaged);
+    QCOMPARE(EntriesOf(QFileInfo(IniPath()).absolutePath()),
+             (QStringList{QStringLiteral("Penmark.ini"), QStringLiteral("Penmark.ini.damaged")}));
 }
 
 void TestSettingsStore::describeFailure_data() {
