@@ -61,7 +61,31 @@ std::optional<Command> CommandFromName(const QByteArray& name) {
     return std::nullopt;
 }
 
-CommandLine ParseCommandLine(const QStringList& arguments) {
+namespace {
+// A session manager that restores the desktop starts the program again with the toolkit's own
+// "-session ID" (the restart command the toolkit registers at log-in); the toolkit reads it, so
+// the program's own parser leaves it out.
+QStringList WithoutSessionArgument(const QStringList& arguments) {
+    QStringList kept;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (i > 0 &&
+            (argument == QLatin1String("-session") || argument == QLatin1String("--session"))) {
+            ++i;  // its ID
+            continue;
+        }
+        if (i > 0 && (argument.startsWith(QLatin1String("-session=")) ||
+                      argument.startsWith(QLatin1String("--session=")))) {
+            continue;
+        }
+        kept.append(argument);
+    }
+    return kept;
+}
+}  // namespace
+
+CommandLine ParseCommandLine(const QStringList& started) {
+    const QStringList arguments = WithoutSessionArgument(started);
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Signatures, quoting and telephone memos through the clipboard.\n\n"

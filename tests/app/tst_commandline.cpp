@@ -123,6 +123,14 @@ class TstCommandLine : public QObject {
             Command::None, QStringLiteral("one command at a time"));
         row("two signatures", {QStringLiteral("--signature=1"), QStringLiteral("--signature=2")},
             Action::Usage, Command::None, QStringLiteral("one command at a time"));
+        // A session manager restoring the desktop adds the toolkit's own session argument.
+        row("session restore", {QStringLiteral("-session"), QStringLiteral("10d6a5e1f2-1")},
+            Action::Start, Command::None, QString());
+        row("session= with a command",
+            {QStringLiteral("--session=10d6a5e1f2-1"), QStringLiteral("--quote")}, Action::Start,
+            Command::Quote, QString());
+        row("session is no command name", {QStringLiteral("--memo"), QStringLiteral("session")},
+            Action::Usage, Command::None, QStringLiteral("'session'"));
         row("a command twice", {QStringLiteral("--about"), QStringLiteral("--about")},
             Action::Usage, Command::None, QStringLiteral("one command at a time"));
     }
