@@ -415,6 +415,42 @@ e2e_wait_focus() {
     desktop_poll "$E2E_WAIT" _e2e_has_focus "$1" || e2e_fail "the window '$2' did not get the focus"
 }
 
+# e2e_start_other_window: another program's window (an xmessage, standing for the mail being
+# written), made active; its id goes to E2E_OTHER. Skips the test (77) without xmessage.
+E2E_OTHER=
+E2E_OTHER_PID=
+_e2e_end_other() {
+    desktop_end_pid "$E2E_OTHER_PID" xmessage
+}
+_e2e_other_window_up() {
+    desktop_pid_alive "$E2E_OTHER_PID" || return 2
+    # xmessage puts no pid on its window; its class tells it.
+    E2E_OTHER=$(xdotool search --onlyvisible --class '^Xmessage$' 2>/dev/null | head -n 1)
+    [[ -n $E2E_OTHER ]]
+}
+e2e_start_other_window() {
+    command -v xmessage >/dev/null 2>&1 || {
+        e2e_log "SKIP: no xmessage"
+        exit 77
+    }
+    E2E_CLEANUP_HOOKS+=(_e2e_end_other)
+    desktop_spawn "$E2E_TMP/xmessage.log" xmessage -geometry +400+300 "the mail being written"
+    E2E_OTHER_PID=$DESKTOP_SPAWNED
+    desktop_poll "$E2E_WAIT" _e2e_other_window_up || e2e_fail "the xmessage window did not appear"
+    xdotool windowactivate "$E2E_OTHER" 2>/dev/null
+    e2e_wait_focus "$E2E_OTHER" xmessage
+}
+
+# e2e_expect_focus_stays WHEN: the other window still has the focus, and a second later too.
+_e2e_focus_moved() {
+    ! _e2e_has_focus "$E2E_OTHER"
+}
+e2e_expect_focus_stays() {
+    if desktop_poll 1 _e2e_focus_moved; then
+        e2e_fail "the focus moved to $(xdotool getactivewindow) $1"
+    fi
+}
+
 # e2e_wait_window_gone TITLE WHEN: waits for the window TITLE to close; WHEN ends the message.
 e2e_wait_window_gone() {
     desktop_poll "$E2E_WAIT" _e2e_window_gone "$1" || e2e_fail "the window '$1' is still open $2"

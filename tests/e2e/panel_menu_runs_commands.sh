@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # On a notifier panel (a StatusNotifierItem host that draws the menu itself) Penmark's item is
 # called "Penmark" and exports the tray menu: the same entries, captions, order and separators.
-# A right click on the item opens it; its first entry copies signature 1, "Configuration" opens
+# A right click on the item opens it; its first entry copies signature 1 and leaves the keyboard
+# focus with the window that had it; "Configuration" opens
 # the configuration window, and a name saved there is the exported caption at once. "Exit
 # Penmark" ends the program.
 # shellcheck source=tests/e2e/e2e.sh
@@ -32,9 +33,12 @@ sni_e2e_expect_labels "Signature Type 1" "Signature Type 2" "Signature Type 3" -
     "Quotation (any simbol)" "Quotation (default)" - "Telephone Memo" - "Configuration" \
     "About Penmark" "Exit Penmark"
 
+# Picked while another program's window has the focus, the signature leaves the focus there.
+e2e_start_other_window
 e2e_expect_clipboard_not "Please Type Your Penmark."
 sni_e2e_pick 1
 e2e_expect_clipboard "Please Type Your Penmark."
+e2e_expect_focus_stays "after the signature was picked on the panel"
 
 sni_e2e_pick 7
 e2e_wait_window "Penmark [Configulation]"

@@ -7,43 +7,16 @@
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
-OTHER_PID=
-end_other() {
-    desktop_end_pid "$OTHER_PID" xmessage
-}
-
-_other_window_up() {
-    desktop_pid_alive "$OTHER_PID" || return 2
-    # xmessage puts no pid on its window; its class tells it.
-    OTHER=$(xdotool search --onlyvisible --class '^Xmessage$' 2>/dev/null | head -n 1)
-    [[ -n $OTHER ]]
-}
-
 e2e_setup
-command -v xmessage >/dev/null 2>&1 || {
-    e2e_log "SKIP: no xmessage"
-    exit 77
-}
-E2E_CLEANUP_HOOKS+=(end_other)
 e2e_start_penmark
-desktop_spawn "$E2E_TMP/xmessage.log" xmessage -geometry +400+300 "the mail being written"
-OTHER_PID=$DESKTOP_SPAWNED
-OTHER=
-desktop_poll "$E2E_WAIT" _other_window_up || e2e_fail "the xmessage window did not appear"
-xdotool windowactivate "$OTHER" 2>/dev/null
-e2e_wait_focus "$OTHER" xmessage
+e2e_start_other_window
+OTHER=$E2E_OTHER
 
 e2e_open_menu
 xdotool key Down Return
 e2e_expect_clipboard "Please Type Your Penmark."
 e2e_wait_no_popup
-_focus_held() {
-    _e2e_has_focus "$OTHER"
-}
-# The focus stays; a second later it still has not moved.
-desktop_poll 1 eval '! _focus_held' &&
-    e2e_fail "the focus moved to $(xdotool getactivewindow) after the signature was copied"
-_e2e_has_focus "$OTHER" || e2e_fail "the xmessage lost the focus after the signature was copied"
+e2e_expect_focus_stays "after the signature was copied"
 
 printf 'one\ntwo' | xclip -selection clipboard -i
 e2e_expect_clipboard $'one\ntwo'
@@ -51,8 +24,7 @@ e2e_open_menu
 xdotool key Down Down Down Down Down Return
 e2e_expect_clipboard $'>>one\n>>two'
 e2e_wait_no_popup
-desktop_poll 1 eval '! _focus_held' &&
-    e2e_fail "the focus moved to $(xdotool getactivewindow) after the quotation"
+e2e_expect_focus_stays "after the quotation"
 # The palette was not raised over the other window: the stacking order keeps it below.
 stack=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
 palette_at=-1 other_at=-1 i=0
