@@ -8,7 +8,7 @@
 #include <QShowEvent>
 
 #include "Version.h"
-#include "config/CaptionFit.h"
+#include "config/CaptionLabels.h"
 #include "config/WindowPosition.h"
 #include "platform/Toolkit.h"
 
@@ -16,9 +16,7 @@ namespace penmark::config {
 
 namespace {
 
-QLabel* Caption(QWidget* parent, const char* name, const QString& text, double points) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QLatin1String(name));
+QLabel* Caption(QLabel* label, double points) {
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setFont(platform::DesignFont(platform::ProportionalGothicFamily(), points));
@@ -36,20 +34,13 @@ QMargins FrameOf(const QWidget& window) {
 
 }  // namespace
 
-void FitCaption(QLabel* label, const QSize& container) {
-    QList<QRect> others;
-    for (const QWidget* sibling :
-         label->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (sibling != label) {
-            others << sibling->geometry();
-        }
-    }
-    const QRect design = label->geometry();
-    label->setGeometry(FittedCaption(design, label->sizeHint(),
-                                     CaptionRoom(design, others, container, kCaptionGap)));
+AboutForm::AboutForm(QWidget* parent) : Form(parent) {
+    SetUpWindow();
+    AddControls();
+    connect(Command1, &QPushButton::clicked, this, &AboutForm::Command1_Click);
 }
 
-AboutForm::AboutForm(QWidget* parent) : Form(parent) {
+void AboutForm::SetUpWindow() {
     setObjectName(QStringLiteral("About"));
     setWindowTitle(QStringLiteral("About Penmark"));
     QPalette colours = palette();
@@ -57,19 +48,18 @@ AboutForm::AboutForm(QWidget* parent) : Form(parent) {
     setPalette(colours);
     setAutoFillBackground(true);
     SetClientSize(2325, 2235);
+}
 
-    Label1 = Caption(this, "Label1", QStringLiteral("Penmark"), 25.5);
-    Label2 = Caption(this, "Label2", QStringLiteral("Version " PENMARK_VERSION), 13.5);
-    Command1 = new QPushButton(QStringLiteral("Ok"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
+void AboutForm::AddControls() {
+    Label1 = Caption(Add<QLabel>(this, "Label1", {120, 240, 2052, 612}, QStringLiteral("Penmark")),
+                     25.5);
+    Label2 = Caption(Add<QLabel>(this, "Label2", {840, 840, 1452, 372},
+                                 QStringLiteral("Version " PENMARK_VERSION)),
+                     13.5);
+    Command1 = Add<QPushButton>(this, "Command1", {720, 1800, 852, 372}, QStringLiteral("Ok"));
     Command1->setDefault(true);
-    Place(Label1, 120, 240, 2052, 612);
-    Place(Label2, 840, 840, 1452, 372);
-    Place(Command1, 720, 1800, 852, 372);
     FitCaption(Label1, size());
     FitCaption(Label2, size());
-
-    connect(Command1, &QPushButton::clicked, this, &AboutForm::Command1_Click);
 }
 
 AboutForm::~AboutForm() = default;

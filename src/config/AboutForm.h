@@ -10,10 +10,6 @@ class QPushButton;
 
 namespace penmark::config {
 
-// Gives a caption label the room its text needs, within a container of the given size that
-// holds the label and its sibling controls (see config/CaptionFit.h). Used by both windows.
-void FitCaption(QLabel* label, const QSize& container);
-
 // "About Penmark": the program's name and version on pale green, centred on the screen each time
 // it is loaded, closed with "Ok" (the default button, so Enter closes it) or the close box.
 class AboutForm : public platform::Form {
@@ -35,6 +31,9 @@ class AboutForm : public platform::Form {
     void showEvent(QShowEvent* event) override;
 
   private:
+    void SetUpWindow();
+    void AddControls();
+
     // Puts the outer frame's corner where the outer size, frame and title bar included, is
     // centred on the screen.
     void Centre();

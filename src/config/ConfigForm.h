@@ -68,6 +68,17 @@ class ConfigForm : public platform::Form {
     void Form_Load() override;
 
   private:
+    // The constructor's steps, in the order the keyboard visits the controls.
+    void SetUpWindow();
+    void AddTabs();
+    void AddSignaturePages();
+    void AddMemoPage();
+    void AddSymbolPage();
+    void AddButtons();
+    void AddFooter();
+    void FitCaptions();
+    void ConnectHandlers();
+
     QPlainTextEdit* SignatureBox(int slot) const;
     QLineEdit* NameBox(int slot) const;
     // The sample shows the current text of a slot's signature box; nothing for slot 0.

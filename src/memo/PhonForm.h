@@ -70,6 +70,24 @@ class PhonForm : public platform::Form {
     void Form_Load() override;
 
   private:
+    // The constructor's steps, from the top of the window down.
+    void SetUpWindow();
+    void AddHeading();
+    void AddCaller();
+    void AddCallKind();
+    void AddMessage();
+    void AddFooter();
+    void LayFlatControlsBeneath();
+    void SetTabOrder();
+    void ConnectHandlers();
+
+    // A horizontal rule from (left, y) to (right, y), one pixel thick.
+    QFrame* AddRule(const char* name, int left, int right, int y);
+    // A one-line box without a length limit, holding its design text.
+    QLineEdit* AddBox(const char* name, const platform::TwipsRect& at, const QString& designText);
+    QRadioButton* AddOption(QGroupBox* frame, QButtonGroup* group, const char* name,
+                            const platform::TwipsRect& at, const QString& caption);
+
     QButtonGroup* frame1Options_;
     QButtonGroup* frame2Options_;
 };

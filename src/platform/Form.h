@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include <cstdint>
+#include <utility>
 
 class QCloseEvent;
 class QKeyEvent;
@@ -17,6 +18,14 @@ class QKeyEvent;
 // form's text boxes for typing through an input method (TextInput.h); a command that reads the
 // boxes calls CommitComposition first.
 namespace penmark::platform {
+
+// A control's place in its container, in twips: left and top edges, width and height.
+struct TwipsRect {
+    int left;
+    int top;
+    int width;
+    int height;
+};
 
 class Form : public QDialog {
     Q_OBJECT
@@ -64,6 +73,25 @@ class Form : public QDialog {
     // Places a control inside its container.
     void Place(QWidget* control, int leftTwips, int topTwips, int widthTwips,
                int heightTwips) const;
+    void Place(QWidget* control, const TwipsRect& at) const {
+        Place(control, at.left, at.top, at.width, at.height);
+    }
+    // Creates a control in a container, constructed from args followed by the container, and
+    // gives it its name. Controls are created in the order the keyboard visits them, unless a
+    // window sets its tab order itself; later ones lie above earlier ones where they overlap.
+    template <class Control, class... Args>
+    static Control* Create(QWidget* container, const char* name, Args&&... args) {
+        auto* control = new Control(std::forward<Args>(args)..., container);
+        control->setObjectName(QLatin1String(name));
+        return control;
+    }
+    // Creates and names a control as Create does, and places it in its container.
+    template <class Control, class... Args>
+    Control* Add(QWidget* container, const char* name, const TwipsRect& at, Args&&... args) const {
+        Control* control = Create<Control>(container, name, std::forward<Args>(args)...);
+        Place(control, at);
+        return control;
+    }
     int Pixels(double twips) const;
 
     void closeEvent(QCloseEvent* event) override;

@@ -4,8 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <limits>
-
+#include "platform/TextBoxes.h"
 #include "platform/TextInput.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
@@ -15,24 +14,24 @@
 namespace penmark::textcmd {
 
 RefForm::RefForm(QWidget* parent) : Form(parent) {
+    SetUpWindow();
+    AddControls();
+    setTabOrder(Reftxt, Ok);
+    connect(Ok, &QPushButton::clicked, this, &RefForm::Ok_Click);
+    SetClientPosition(990, 4635);
+}
+
+void RefForm::SetUpWindow() {
     setObjectName(QStringLiteral("Ref"));
     setWindowTitle(QStringLiteral("Penmark[Quotation Simbol]"));
     SetClientSize(3480, 330);
+}
 
-    Reftxt = new QLineEdit(QStringLiteral(">"), this);
-    Reftxt->setObjectName(QStringLiteral("Reftxt"));
-    Reftxt->setMaxLength(std::numeric_limits<int>::max());
-    Place(Reftxt, 0, 0, 3015, 270);
-
-    Ok = new QPushButton(QStringLiteral("Ok"), this);
-    Ok->setObjectName(QStringLiteral("Ok"));
+void RefForm::AddControls() {
+    Reftxt = platform::WithoutLengthLimit(
+        Add<QLineEdit>(this, "Reftxt", {0, 0, 3015, 270}, QStringLiteral(">")));
+    Ok = Add<QPushButton>(this, "Ok", {3000, 0, 495, 255}, QStringLiteral("Ok"));
     Ok->setDefault(false);
-    Place(Ok, 3000, 0, 495, 255);
-
-    setTabOrder(Reftxt, Ok);
-    connect(Ok, &QPushButton::clicked, this, &RefForm::Ok_Click);
-
-    SetClientPosition(990, 4635);
 }
 
 RefForm::~RefForm() = default;

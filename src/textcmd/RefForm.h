@@ -26,6 +26,10 @@ class RefForm : public platform::Form {
 
   protected:
     void Form_Load() override;
+
+  private:
+    void SetUpWindow();
+    void AddControls();
 };
 
 }  // namespace penmark::textcmd
