@@ -57,7 +57,10 @@ sni_panel_start() {
     # The panel now and then ends at start, when it asks its own watcher before that serves its
     # object (seen on a loaded machine); it is then started again.
     for attempt in 1 2 3; do
-        desktop_spawn "$DESKTOP_DIR/sni-panel.log" gtk-sni-tray-standalone --watcher --bottom
+        # An X11 panel (it reserves its strip of the screen with X11 struts), also where a
+        # Wayland display is set.
+        desktop_spawn "$DESKTOP_DIR/sni-panel.log" env GDK_BACKEND=x11 \
+            gtk-sni-tray-standalone --watcher --bottom
         SNI_PANEL_PID=$DESKTOP_SPAWNED
         if desktop_poll "$DESKTOP_WAIT_SECONDS" _sni_host_registered; then
             return 0
