@@ -17,6 +17,7 @@
 # Needs cmake, ninja, a C++ compiler, Qt 6, libbenchmark-dev, python3, and for the clipboard
 # round trip Xvfb and xclip.
 set -euo pipefail
+trap 'echo "bench/run.sh: line $LINENO: $BASH_COMMAND failed" >&2' ERR
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$root/build-bench}
@@ -140,7 +141,8 @@ if [[ -n $e2e_sizes ]]; then
                 own "$file"
                 start=$(now)
                 xclip -selection clipboard -o >"$work/copied"
-                xclip -selection clipboard -i "$work/copied"  # forks once it holds the clipboard
+                xclip -selection clipboard -i "$work/copied"  # goes on in the background
+                wait "$xclip_pid" || true  # the first xclip ends once the second holds the text
                 xclip -selection clipboard -o >"$work/result"
                 transfers=$(elapsed "$start" "$(now)")
                 end_pid "$xclip_pid"
