@@ -26,14 +26,16 @@
 #include "platform/TabControl.h"
 #include "platform/TextBoxLines.h"
 #include "platform/Toolkit.h"
-#include "settings/ProbeCodec.h"
 #include "settings/SettingsStore.h"
 #include "support/ConfigHome.h"
+#include "support/SettingsProbe.h"
+#include "support/Typing.h"
 #include "support/WindowChecks.h"
 #include "textcmd/SignatureCopy.h"
 
 using namespace penmark;
 using config::ConfigForm;
+using probe::OnDisk;
 
 namespace {
 const QString kDatas = QStringLiteral("Datas");
@@ -54,31 +56,6 @@ QString Name(int slot) {
     return QStringLiteral("Signature Type %1").arg(slot);
 }
 
-// A stored value as another process reads it from the file; nullopt when the key is absent.
-std::optional<QString> OnDisk(const QString& section, const QString& key) {
-    const QString absent = QStringLiteral("\x01absent");
-    QProcess probe;
-    probe.start(
-        QStringLiteral(PENMARK_SETTINGS_PROBE),
-        {QStringLiteral("get"), probe::ToHex(section), probe::ToHex(key), probe::ToHex(absent)});
-    if (!probe.waitForFinished(30000) || probe.exitCode() != 0) {
-        qWarning() << "settings_probe failed" << probe.readAllStandardError();
-        return QStringLiteral("\x01probe failed");
-    }
-    const QString line = QString::fromLatin1(probe.readAllStandardOutput()).trimmed();
-    if (!line.startsWith(QLatin1String("value:"))) {
-        return QStringLiteral("\x01probe said ") + line;
-    }
-    const std::optional<QString> value = probe::FromHex(QStringView(line).sliced(6));
-    if (!value) {
-        return QStringLiteral("\x01probe said ") + line;
-    }
-    if (*value == absent) {
-        return std::nullopt;
-    }
-    return value;
-}
-
 QStringList Lines(const QPlainTextEdit* box) {
     QStringList lines;
     for (QTextBlock block = box->document()->begin(); block.isValid(); block = block.next()) {
@@ -93,42 +70,6 @@ QStringList Entries(const QComboBox* list) {
         entries << list->itemText(i);
     }
     return entries;
-}
-
-// Types text into the focused box: ASCII as key presses, everything else (Japanese, U+3000) as
-// an input method commits it.
-void Type(QWidget* box, const QString& text) {
-    for (const QChar c : text) {
-        if (c.unicode() > 0x20 && c.unicode() < 0x7f) {
-            QTest::keyClick(box, c.toLatin1());
-        } else if (c == u' ') {
-            QTest::keyClick(box, Qt::Key_Space, Qt::NoModifier);
-        } else {
-            QInputMethodEvent commit;
-            commit.setCommitString(QString(c));
-            QApplication::sendEvent(box, &commit);
-        }
-    }
-}
-
-// Replaces what a single-line box holds as the user would: select all, type.
-void Retype(QLineEdit* box, const QString& text) {
-    box->setFocus();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    Type(box, text);
-}
-
-// Types lines into a signature box at its end, Enter between them.
-void TypeLines(QPlainTextEdit* box, const QStringList& lines) {
-    box->setFocus();
-    box->moveCursor(QTextCursor::End);
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        if (i > 0) {
-            QTest::keyClick(box, Qt::Key_Return);
-        }
-        Type(box, lines[i]);
-    }
 }
 
 // Message boxes answered by the test; every question is recorded.

@@ -33,7 +33,7 @@ void Signal(QProcess& child, int signal) {
 
 }  // namespace
 
-class TestDesktopSignals : public QObject {
+class TstDesktopSignals : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
@@ -93,5 +93,5 @@ class TestDesktopSignals : public QObject {
     }
 };
 
-QTEST_GUILESS_MAIN(TestDesktopSignals)
+QTEST_GUILESS_MAIN(TstDesktopSignals)
 #include "tst_desktopsignals.moc"

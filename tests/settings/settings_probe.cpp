@@ -21,9 +21,9 @@
 
 #include <cstdio>
 
-#include "ProbeCodec.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
+#include "support/ProbeCodec.h"
 
 namespace {
 

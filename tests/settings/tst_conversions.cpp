@@ -32,7 +32,7 @@ QString TinyDigits() {
 
 }  // namespace
 
-class TestConversions : public QObject {
+class TstConversions : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
@@ -47,7 +47,7 @@ class TestConversions : public QObject {
     void singleTextReadsBackAsTheSameFloat();
 };
 
-void TestConversions::leadingNumber_data() {
+void TstConversions::leadingNumber_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<double>("expected");
 
@@ -87,14 +87,14 @@ void TestConversions::leadingNumber_data() {
     QTest::newRow("too small") << TinyDigits() << 0.0;
 }
 
-void TestConversions::leadingNumber() {
+void TstConversions::leadingNumber() {
     QFETCH(QString, text);
     QFETCH(double, expected);
     const double actual = penmark::LeadingNumber(text);
     QVERIFY2(Same(actual, expected), qPrintable(QString::number(actual, 'g', 17)));
 }
 
-void TestConversions::telSignSlot_data() {
+void TstConversions::telSignSlot_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("slot");
 
@@ -119,13 +119,13 @@ void TestConversions::telSignSlot_data() {
     QTest::newRow("ideographic space 2") << QStringLiteral("\u30002") << 0;
 }
 
-void TestConversions::telSignSlot() {
+void TstConversions::telSignSlot() {
     QFETCH(QString, text);
     QFETCH(int, slot);
     QCOMPARE(penmark::TelSignSlot(text), slot);
 }
 
-void TestConversions::positionNumber_data() {
+void TstConversions::positionNumber_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<std::optional<double>>("expected");
 
@@ -177,7 +177,7 @@ void TestConversions::positionNumber_data() {
     QTest::newRow("sign then blank") << QStringLiteral("- 1") << none;
 }
 
-void TestConversions::positionNumber() {
+void TstConversions::positionNumber() {
     QFETCH(QString, text);
     QFETCH(std::optional<double>, expected);
     const std::optional<double> actual = penmark::PositionNumber(text);
@@ -185,7 +185,7 @@ void TestConversions::positionNumber() {
              qPrintable(Describe(actual)));
 }
 
-void TestConversions::singleText_data() {
+void TstConversions::singleText_data() {
     QTest::addColumn<float>("value");
     QTest::addColumn<QString>("text");
 
@@ -206,13 +206,13 @@ void TestConversions::singleText_data() {
                                    << QStringLiteral("340282346638528859811704183484516925440");
 }
 
-void TestConversions::singleText() {
+void TstConversions::singleText() {
     QFETCH(float, value);
     QFETCH(QString, text);
     QCOMPARE(penmark::SingleText(value), text);
 }
 
-void TestConversions::singleTextReadsBackAsTheSameFloat() {
+void TstConversions::singleTextReadsBackAsTheSameFloat() {
     // Positions are written with SingleText and read with PositionNumber; the pair must give
     // back the float that was written, for whole, fractional, tiny and huge values alike.
     int checked = 0;
@@ -234,5 +234,5 @@ void TestConversions::singleTextReadsBackAsTheSameFloat() {
     QVERIFY(checked > 1000);
 }
 
-QTEST_GUILESS_MAIN(TestConversions)
+QTEST_GUILESS_MAIN(TstConversions)
 #include "tst_conversions.moc"

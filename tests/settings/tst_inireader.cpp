@@ -53,7 +53,7 @@ QtView ParseWithQSettings(const QString& path, const QByteArray& data, const QSt
 
 }  // namespace
 
-class TestIniReader : public QObject {
+class TstIniReader : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
@@ -64,7 +64,7 @@ class TestIniReader : public QObject {
     void agreesWithQSettings();
 };
 
-void TestIniReader::findText_data() {
+void TstIniReader::findText_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("key");
     QTest::addColumn<std::optional<QString>>("expected");
@@ -127,7 +127,7 @@ void TestIniReader::findText_data() {
                                  << QStringLiteral("Penmark1") << utf8("a, b");
 }
 
-void TestIniReader::findText() {
+void TstIniReader::findText() {
     QFETCH(QByteArray, data);
     QFETCH(QString, key);
     QFETCH(std::optional<QString>, expected);
@@ -136,7 +136,7 @@ void TestIniReader::findText() {
              qPrintable(Show(actual) + QStringLiteral(" != ") + Show(expected)));
 }
 
-void TestIniReader::findDamage_data() {
+void TstIniReader::findDamage_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QString>("expected");  // empty: not damaged
 
@@ -160,14 +160,14 @@ void TestIniReader::findDamage_data() {
         << QByteArray("#note\n") << QStringLiteral("line 1 is neither a setting nor a comment");
 }
 
-void TestIniReader::findDamage() {
+void TstIniReader::findDamage() {
     QFETCH(QByteArray, data);
     QFETCH(QString, expected);
     const std::optional<QString> actual = penmark::ini::FindDamage(data);
     QCOMPARE(actual.value_or(QString()), expected);
 }
 
-void TestIniReader::agreesWithQSettings() {
+void TstIniReader::agreesWithQSettings() {
     // Files made of pieces that exercise the reader's rules, read by QSettings and by the reader.
     // They must agree on whether the file is damaged, on which keys exist, and on every value
     // that QSettings reads as a plain text.
@@ -276,5 +276,5 @@ void TestIniReader::agreesWithQSettings() {
     QVERIFY(damagedFiles > 300 && damagedFiles < files - 300);
 }
 
-QTEST_GUILESS_MAIN(TestIniReader)
+QTEST_GUILESS_MAIN(TstIniReader)
 #include "tst_inireader.moc"

@@ -88,7 +88,7 @@ QList<QString> HardValues() {
 
 }  // namespace
 
-class TestIniWriter : public QObject {
+class TstIniWriter : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
@@ -101,7 +101,7 @@ class TestIniWriter : public QObject {
     int files_ = 0;
 };
 
-void TestIniWriter::sameBytesAsQSettings_data() {
+void TstIniWriter::sameBytesAsQSettings_data() {
     QTest::addColumn<QByteArray>("data");
     QTest::addColumn<QList<Write>>("writes");
 
@@ -164,7 +164,7 @@ void TestIniWriter::sameBytesAsQSettings_data() {
         << QList<Write>{{QStringLiteral("Datas/Penmark2"), QStringLiteral("b")}};
 }
 
-void TestIniWriter::sameBytesAsQSettings() {
+void TstIniWriter::sameBytesAsQSettings() {
     QFETCH(QByteArray, data);
     QFETCH(QList<Write>, writes);
     // A file name of its own per row: QSettings keeps one parsed copy of a file per process.
@@ -179,7 +179,7 @@ void TestIniWriter::sameBytesAsQSettings() {
     }
 }
 
-void TestIniWriter::randomTextsComeBack() {
+void TstIniWriter::randomTextsComeBack() {
     // Random texts over the characters the escapes treat specially: written here, each reads
     // back as it was, here and to QSettings, in the same bytes QSettings writes.
     const QString alphabet = QStringLiteral(" \t\r\n\"\\;,=@%[]#0aF9xé\u3000あ\u0000\u0001\u007f");
@@ -209,5 +209,5 @@ void TestIniWriter::randomTextsComeBack() {
     }
 }
 
-QTEST_GUILESS_MAIN(TestIniWriter)
+QTEST_GUILESS_MAIN(TstIniWriter)
 #include "tst_iniwriter.moc"

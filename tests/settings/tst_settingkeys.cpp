@@ -5,7 +5,7 @@
 
 namespace keys = penmark::keys;
 
-class TestSettingKeys : public QObject {
+class TstSettingKeys : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
@@ -14,7 +14,7 @@ class TestSettingKeys : public QObject {
     void numericDefaults();
 };
 
-void TestSettingKeys::names_data() {
+void TstSettingKeys::names_data() {
     QTest::addColumn<QString>("actual");
     QTest::addColumn<QString>("expected");
 
@@ -62,16 +62,16 @@ void TestSettingKeys::names_data() {
     QTest::newRow("symbol default") << keys::SymbolDefault() << QStringLiteral(">>");
 }
 
-void TestSettingKeys::names() {
+void TstSettingKeys::names() {
     QFETCH(QString, actual);
     QFETCH(QString, expected);
     QCOMPARE(actual, expected);
 }
 
-void TestSettingKeys::numericDefaults() {
+void TstSettingKeys::numericDefaults() {
     QCOMPARE(keys::kTelSignDefault, 1);
     QCOMPARE(keys::kPositionDefault, 0);
 }
 
-QTEST_GUILESS_MAIN(TestSettingKeys)
+QTEST_GUILESS_MAIN(TstSettingKeys)
 #include "tst_settingkeys.moc"

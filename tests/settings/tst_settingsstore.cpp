@@ -23,11 +23,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "ProbeCodec.h"
 #include "settings/FileEncoding.h"
 #include "settings/IniReader.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
+#include "support/ProbeCodec.h"
+#include "support/SettingsProbe.h"
 
 using penmark::GetSetting;
 using penmark::SaveSetting;
@@ -35,6 +36,9 @@ using penmark::StoreFailure;
 using penmark::probe::ConfigurationKeys;
 using penmark::probe::CycleValue;
 using penmark::probe::FromHex;
+using penmark::probe::ProbeEnvironment;
+using penmark::probe::ProbeProgram;
+using penmark::probe::ProbeRun;
 using penmark::probe::ToHex;
 
 namespace {
@@ -91,56 +95,10 @@ class FailureRecorder {
     QList<StoreFailure> failures;
 };
 
-struct ProbeRun {
-    bool finished = false;
-    int exitCode = -1;
-    QStringList lines;
-    QString errorOutput;
-
-    // The payload of the first line "<tag>:...", decoded from hex where asked.
-    std::optional<QString> Field(const QString& tag) const {
-        for (const QString& line : lines) {
-            if (line.startsWith(tag + u':')) {
-                return line.mid(tag.size() + 1);
-            }
-        }
-        return std::nullopt;
-    }
-    std::optional<QString> Text(const QString& tag) const {
-        const std::optional<QString> hex = Field(tag);
-        return hex ? FromHex(*hex) : std::nullopt;
-    }
-    QStringList All(const QString& tag) const {
-        QStringList result;
-        for (const QString& line : lines) {
-            if (line.startsWith(tag + u':')) {
-                result.append(line.mid(tag.size() + 1));
-            }
-        }
-        return result;
-    }
-};
-
 // Runs the probe program with XDG_CONFIG_HOME set to configHome (unset when configHome is null)
 // and HOME set to home.
 ProbeRun RunProbe(const QStringList& arguments, const QString& configHome, const QString& home) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
-    if (!configHome.isNull()) {
-        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
-    }
-    environment.insert(QStringLiteral("HOME"), home);
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(PENMARK_SETTINGS_PROBE), arguments);
-    ProbeRun run;
-    run.finished = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
-    run.exitCode = process.exitCode();
-    run.lines = QString::fromLatin1(process.readAllStandardOutput()).split(u'\n');
-    run.errorOutput = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
+    return penmark::probe::RunProbe(arguments, ProbeEnvironment(configHome, home));
 }
 
 // The values that must come back exactly, in both directions.
@@ -194,7 +152,7 @@ QList<QPair<const char*, QString>> ValueTable() {
 
 }  // namespace
 
-class TestSettingsStore : public QObject {
+class TstSettingsStore : public QObject {
     Q_OBJECT
 
   private Q_SLOTS:
@@ -284,23 +242,23 @@ class TestSettingsStore : public QObject {
     QString configHome_;
 };
 
-void TestSettingsStore::init() {
+void TstSettingsStore::init() {
     tmp_ = std::make_unique<QTemporaryDir>();
     QVERIFY(tmp_->isValid());
     QVERIFY(QDir().mkpath(Home()));
     UseConfigHome(tmp_->path() + QStringLiteral("/config"));
 }
 
-void TestSettingsStore::cleanup() {
+void TstSettingsStore::cleanup() {
     penmark::SetStoreFailureReporter({});
     tmp_.reset();
 }
 
-void TestSettingsStore::filePath() {
+void TstSettingsStore::filePath() {
     QCOMPARE(penmark::SettingsFilePath(kApp), IniPath());
 }
 
-void TestSettingsStore::filePathFromEnvironment_data() {
+void TstSettingsStore::filePathFromEnvironment_data() {
     QTest::addColumn<bool>("setXdg");
     QTest::addColumn<QString>("xdgBelowTmp");
     QTest::addColumn<QString>("expectedBelowTmp");
@@ -313,7 +271,7 @@ void TestSettingsStore::filePathFromEnvironment_data() {
         << true << QString() << QStringLiteral("/home/.config/Penmark/Penmark.ini");
 }
 
-void TestSettingsStore::filePathFromEnvironment() {
+void TstSettingsStore::filePathFromEnvironment() {
     QFETCH(bool, setXdg);
     QFETCH(QString, xdgBelowTmp);
     QFETCH(QString, expectedBelowTmp);
@@ -326,7 +284,7 @@ void TestSettingsStore::filePathFromEnvironment() {
     QCOMPARE(run.Text(QStringLiteral("path")), tmp_->path() + expectedBelowTmp);
 }
 
-void TestSettingsStore::missingKeyGivesDefault() {
+void TstSettingsStore::missingKeyGivesDefault() {
     QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"),
                         QStringLiteral("Please Type Your Penmark.")),
              QStringLiteral("Please Type Your Penmark."));
@@ -346,7 +304,7 @@ void TestSettingsStore::missingKeyGivesDefault() {
     QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark2"), 7), QStringLiteral("stored"));
 }
 
-void TestSettingsStore::otherSettingsFilesAreNotRead() {
+void TstSettingsStore::otherSettingsFilesAreNotRead() {
     // QSettings would fall back on <config>/Penmark.ini for keys missing from the program's file.
     QVERIFY(WriteFile(configHome_ + QStringLiteral("/Penmark.ini"),
                       "[Datas]\nPenmark1=from elsewhere\nSign1Menu=from elsewhere\n"));
@@ -356,14 +314,14 @@ void TestSettingsStore::otherSettingsFilesAreNotRead() {
              QStringLiteral("own"));
 }
 
-void TestSettingsStore::writtenHereReadByAnotherProcess_data() {
+void TstSettingsStore::writtenHereReadByAnotherProcess_data() {
     QTest::addColumn<QString>("value");
     for (const auto& [name, value] : ValueTable()) {
         QTest::newRow(name) << value;
     }
 }
 
-void TestSettingsStore::writtenHereReadByAnotherProcess() {
+void TstSettingsStore::writtenHereReadByAnotherProcess() {
     QFETCH(QString, value);
     FailureRecorder recorder;
     QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), value));
@@ -378,17 +336,17 @@ void TestSettingsStore::writtenHereReadByAnotherProcess() {
              value);
 }
 
-void TestSettingsStore::writtenByAnotherProcessReadHere_data() {
+void TstSettingsStore::writtenByAnotherProcessReadHere_data() {
     writtenHereReadByAnotherProcess_data();
 }
 
-void TestSettingsStore::writtenByAnotherProcessReadHere() {
+void TstSettingsStore::writtenByAnotherProcessReadHere() {
     QFETCH(QString, value);
     QVERIFY(ProbeSet(kDatas, QStringLiteral("Penmark1"), value));
     QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing), value);
 }
 
-void TestSettingsStore::allValuesSideBySide() {
+void TstSettingsStore::allValuesSideBySide() {
     // All the values in one file, so that a value that spills into the next line shows.
     const auto table = ValueTable();
     const auto keyOf = [](int i) { return QStringLiteral("Key%1").arg(i); };
@@ -411,7 +369,7 @@ void TestSettingsStore::allValuesSideBySide() {
     }
 }
 
-void TestSettingsStore::overwritingKeepsTheOtherKeys() {
+void TstSettingsStore::overwritingKeepsTheOtherKeys() {
     namespace keys = penmark::keys;
     const QList<QPair<QString, QString>> datas = {
         {keys::SignatureKey(1), QStringLiteral("one\r\nline 2")},
@@ -443,7 +401,7 @@ void TestSettingsStore::overwritingKeepsTheOtherKeys() {
     QCOMPARE(ProbeGet(keys::StartupSection(), keys::PositionYKey()), QStringLiteral("2025"));
 }
 
-void TestSettingsStore::nothingLeftBesideTheFile() {
+void TstSettingsStore::nothingLeftBesideTheFile() {
     QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("x")));
     QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("y")));
     const QStringList entries =
@@ -452,7 +410,7 @@ void TestSettingsStore::nothingLeftBesideTheFile() {
     QCOMPARE(entries, QStringList{QStringLiteral("Penmark.ini")});
 }
 
-void TestSettingsStore::handEditedLineReadsAsWritten_data() {
+void TstSettingsStore::handEditedLineReadsAsWritten_data() {
     QTest::addColumn<QByteArray>("line");
     QTest::addColumn<QString>("expected");
 
@@ -491,7 +449,7 @@ void TestSettingsStore::handEditedLineReadsAsWritten_data() {
         << QByteArray("  Penmark1 = Regards, Taro") << QStringLiteral("Regards, Taro");
 }
 
-void TestSettingsStore::handEditedLineReadsAsWritten() {
+void TstSettingsStore::handEditedLineReadsAsWritten() {
     QFETCH(QByteArray, line);
     QFETCH(QString, expected);
     QVERIFY(WriteFile(IniPath(), "[Startup]\nPenmark1=wrong, one\n[Datas]\n" + line +
@@ -499,7 +457,7 @@ void TestSettingsStore::handEditedLineReadsAsWritten() {
     QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing), expected);
 }
 
-void TestSettingsStore::damagedFile_data() {
+void TstSettingsStore::damagedFile_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("damaged");
     QTest::addColumn<QString>("penmark1");  // what Datas/Penmark1 reads, kMissing: the default
@@ -568,7 +526,7 @@ void TestSettingsStore::damagedFile_data() {
     QTest::newRow("only blanks") << QByteArray("  \n\n\t\r\n") << false << kMissing << false;
 }
 
-void TestSettingsStore::damagedFile() {
+void TstSettingsStore::damagedFile() {
     QFETCH(QByteArray, content);
     QFETCH(bool, damaged);
     QFETCH(QString, penmark1);
@@ -610,7 +568,7 @@ void TestSettingsStore::damagedFile() {
     QVERIFY(!QFileInfo::exists(copyPath + QStringLiteral(".2")));
 }
 
-void TestSettingsStore::damageAlreadyParsedInThisProcess() {
+void TstSettingsStore::damageAlreadyParsedInThisProcess() {
     // QSettings reports a parse error only to the object that parses the section first; here the
     // reads have parsed everything before the write.
     const QByteArray content("[Startup]\ngarbage\nConfig_X1=5\n[Datas]\nPenmark1=x\n");
@@ -627,7 +585,7 @@ void TestSettingsStore::damageAlreadyParsedInThisProcess() {
     QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("y"));
 }
 
-void TestSettingsStore::earlierCopiesAreKept() {
+void TstSettingsStore::earlierCopiesAreKept() {
     const QString base = IniPath() + QStringLiteral(".damaged");
     QVERIFY(WriteFile(base, "first copy"));
     QVERIFY(WriteFile(base + QStringLiteral(".2"), "second copy"));
@@ -655,7 +613,7 @@ void TestSettingsStore::earlierCopiesAreKept() {
     QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("y"));
 }
 
-void TestSettingsStore::writeFailure_data() {
+void TstSettingsStore::writeFailure_data() {
     QTest::addColumn<int>("layout");
     QTest::newRow("config home below a regular file") << 0;
     QTest::newRow("program folder is a regular file") << 1;
@@ -663,7 +621,7 @@ void TestSettingsStore::writeFailure_data() {
     QTest::newRow("read-only folder") << 3;
 }
 
-void TestSettingsStore::writeFailure() {
+void TstSettingsStore::writeFailure() {
     QFETCH(int, layout);
     const QString tmp = tmp_->path();
     QString expectedReason;
@@ -715,7 +673,7 @@ void TestSettingsStore::writeFailure() {
     }
 }
 
-void TestSettingsStore::writeFailureThroughEnvironment() {
+void TstSettingsStore::writeFailureThroughEnvironment() {
     const QString regular = tmp_->path() + QStringLiteral("/regular");
     QVERIFY(WriteFile(regular, "not a folder"));
     const QString configHome = regular + QStringLiteral("/config");
@@ -812,7 +770,7 @@ bool FillUp(const QString& folder) {
 
 }  // namespace
 
-void TestSettingsStore::fullDisk() {
+void TstSettingsStore::fullDisk() {
     TmpfsMount mount(tmp_->path() + QStringLiteral("/mnt"));
     const QString error = mount.Mount(QStringLiteral("64k"));
     if (!error.isEmpty()) {
@@ -843,14 +801,14 @@ void TestSettingsStore::fullDisk() {
     QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("after"));
 }
 
-void TestSettingsStore::readOnlyFileSystem_data() {
+void TstSettingsStore::readOnlyFileSystem_data() {
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<bool>("damaged");
     QTest::newRow("intact file") << QByteArray("[Datas]\nPenmark1=before\n") << false;
     QTest::newRow("damaged file") << QByteArray("[Datas]\nPenmark1=before\njunk\n") << true;
 }
 
-void TestSettingsStore::readOnlyFileSystem() {
+void TstSettingsStore::readOnlyFileSystem() {
     QFETCH(QByteArray, content);
     QFETCH(bool, damaged);
 
@@ -896,7 +854,7 @@ QList<penmark::SettingValue> Configuration(const QString& prefix) {
 
 }  // namespace
 
-void TestSettingsStore::shiftJisFile_data() {
+void TstSettingsStore::shiftJisFile_data() {
     QTest::addColumn<QString>("text");  // the file's text before it is put into Shift_JIS
     QTest::addColumn<QString>("penmark1");
     // "表" and "ソ" end in the byte 0x5C, the backslash of the INI escapes.
@@ -908,7 +866,7 @@ void TestSettingsStore::shiftJisFile_data() {
         << QStringLiteral("ｿﾌﾄ ソフト ①～");
 }
 
-void TestSettingsStore::shiftJisFile() {
+void TstSettingsStore::shiftJisFile() {
     QFETCH(QString, text);
     QFETCH(QString, penmark1);
     if (!penmark::ini::CanReadShiftJis()) {
@@ -939,7 +897,7 @@ void TestSettingsStore::shiftJisFile() {
     QCOMPARE(ProbeStatus().value_or(-1), int(QSettings::NoError));
 }
 
-void TestSettingsStore::textThatCannotBeStored() {
+void TstSettingsStore::textThatCannotBeStored() {
     QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("before")));
     const std::optional<QByteArray> saved = ReadFile(IniPath());
     FailureRecorder recorder;
@@ -954,7 +912,7 @@ void TestSettingsStore::textThatCannotBeStored() {
     QCOMPARE(ReadFile(IniPath()), saved);
 }
 
-void TestSettingsStore::configurationSavedTogether() {
+void TstSettingsStore::configurationSavedTogether() {
     QVERIFY(penmark::SaveSettings(kApp, Configuration(QStringLiteral("first "))));
     const std::optional<QByteArray> first = ReadFile(IniPath());
     QVERIFY(first);
@@ -985,7 +943,7 @@ void TestSettingsStore::configurationSavedTogether() {
     }
 }
 
-void TestSettingsStore::failedSaveIsNotSeenLater() {
+void TstSettingsStore::failedSaveIsNotSeenLater() {
     TmpfsMount mount(tmp_->path() + QStringLiteral("/mnt"));
     if (const QString error = mount.Mount(QStringLiteral("64k")); !error.isEmpty()) {
         QSKIP(qPrintable(QStringLiteral("needs a tmpfs mount: ") + error));
@@ -1007,7 +965,7 @@ void TestSettingsStore::failedSaveIsNotSeenLater() {
     QCOMPARE(ProbeGet(kStartup, QStringLiteral("Config_X1")), QStringLiteral("30"));
 }
 
-void TestSettingsStore::fileReplacedWithSameSizeAndTime() {
+void TstSettingsStore::fileReplacedWithSameSizeAndTime() {
     QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("aaaa")));
     QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing),
              QStringLiteral("aaaa"));
@@ -1030,7 +988,7 @@ void TestSettingsStore::fileReplacedWithSameSizeAndTime() {
     QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("bbbb"));
 }
 
-void TestSettingsStore::locks_data() {
+void TstSettingsStore::locks_data() {
     QTest::addColumn<QString>("situation");
     QTest::newRow("lock file of an earlier version left empty") << QStringLiteral("empty");
     QTest::newRow("lock file with garbage") << QStringLiteral("garbage");
@@ -1038,7 +996,7 @@ void TestSettingsStore::locks_data() {
     QTest::newRow("lock held") << QStringLiteral("held");
 }
 
-void TestSettingsStore::locks() {
+void TstSettingsStore::locks() {
     QFETCH(QString, situation);
     QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("before")));
     const QString folder = QFileInfo(IniPath()).absolutePath();
@@ -1069,7 +1027,7 @@ void TestSettingsStore::locks() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome_);
     process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(PENMARK_SETTINGS_PROBE),
+    process.start(ProbeProgram(),
                   {QStringLiteral("set"), ToHex(kDatas), ToHex(QStringLiteral("Penmark1")),
                    ToHex(QStringLiteral("after"))});
     const bool finished = process.waitForFinished(10000);
@@ -1091,13 +1049,13 @@ void TestSettingsStore::locks() {
     }
 }
 
-void TestSettingsStore::failedSaveInAnotherProcessLeavesNothing_data() {
+void TstSettingsStore::failedSaveInAnotherProcessLeavesNothing_data() {
     QTest::addColumn<bool>("readOnly");
     QTest::newRow("full disk") << false;
     QTest::newRow("read-only disk") << true;
 }
 
-void TestSettingsStore::failedSaveInAnotherProcessLeavesNothing() {
+void TstSettingsStore::failedSaveInAnotherProcessLeavesNothing() {
     QFETCH(bool, readOnly);
     TmpfsMount mount(tmp_->path() + QStringLiteral("/mnt"));
     if (const QString error = mount.Mount(QStringLiteral("64k")); !error.isEmpty()) {
@@ -1122,7 +1080,7 @@ void TestSettingsStore::failedSaveInAnotherProcessLeavesNothing() {
     QCOMPARE(ReadFile(IniPath()), saved);
 }
 
-void TestSettingsStore::killedDuringSave() {
+void TstSettingsStore::killedDuringSave() {
     // Another process saves the configuration over and over and is killed at a random moment,
     // many times: the file is always one save's, whole.
     const QString folder = QFileInfo(IniPath()).absolutePath();
@@ -1134,7 +1092,7 @@ void TestSettingsStore::killedDuringSave() {
     for (int round = 0; round < 60; ++round) {
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(PENMARK_SETTINGS_PROBE), {QStringLiteral("cycle")});
+        process.start(ProbeProgram(), {QStringLiteral("cycle")});
         QVERIFY(process.waitForStarted(10000));
         QTest::qSleep(delayMs(random) + (round == 0 ? 300 : 0));
         ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
@@ -1168,7 +1126,7 @@ void TestSettingsStore::killedDuringSave() {
     QCOMPARE(EntriesOf(folder), QStringList{QStringLiteral("Penmark.ini")});
 }
 
-void TestSettingsStore::savedWithoutUnnamedFiles() {
+void TstSettingsStore::savedWithoutUnnamedFiles() {
     // Where unnamed files cannot be given a name (no /proc, as in some containers), a save and
     // the copy of a damaged file go through named files, and leave nothing behind either.
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
@@ -1185,7 +1143,7 @@ void TestSettingsStore::savedWithoutUnnamedFiles() {
     process.start(unshare,
                   {QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
                    QStringLiteral("mount -t tmpfs none /proc || exit 77; exec \"$0\" \"$@\""),
-                   QStringLiteral(PENMARK_SETTINGS_PROBE), QStringLiteral("set"), ToHex(kDatas),
+                   ProbeProgram(), QStringLiteral("set"), ToHex(kDatas),
                    ToHex(QStringLiteral("Penmark1")), ToHex(QStringLiteral("after"))});
     QVERIFY(process.waitForFinished(30000));
     if (process.exitCode() == 77 || (process.exitCode() == 1 && ReadFile(IniPath()) == damaged)) {
@@ -1200,7 +1158,7 @@ void TestSettingsStore::savedWithoutUnnamedFiles() {
              (QStringList{QStringLiteral("Penmark.ini"), QStringLiteral("Penmark.ini.damaged")}));
 }
 
-void TestSettingsStore::describeFailure_data() {
+void TstSettingsStore::describeFailure_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("reason");
@@ -1228,7 +1186,7 @@ void TestSettingsStore::describeFailure_data() {
                "\"/c/Penmark/Penmark.ini.damaged\" before being saved again.");
 }
 
-void TestSettingsStore::describeFailure() {
+void TstSettingsStore::describeFailure() {
     QFETCH(int, kind);
     QFETCH(QString, file);
     QFETCH(QString, reason);
@@ -1243,7 +1201,7 @@ void TestSettingsStore::describeFailure() {
     QCOMPARE(penmark::DescribeStoreFailure(failure), expected);
 }
 
-void TestSettingsStore::defaultReporterWritesWarning() {
+void TstSettingsStore::defaultReporterWritesWarning() {
     QVERIFY(WriteFile(tmp_->path() + QStringLiteral("/file"), "not a folder"));
     UseConfigHome(tmp_->path() + QStringLiteral("/file/config"));
     const QRegularExpression warning(QRegularExpression::escape(IniPath()) + QStringLiteral(".*") +
@@ -1267,5 +1225,5 @@ void TestSettingsStore::defaultReporterWritesWarning() {
     QCOMPARE(reported, 1);
 }
 
-QTEST_GUILESS_MAIN(TestSettingsStore)
+QTEST_GUILESS_MAIN(TstSettingsStore)
 #include "tst_settingsstore.moc"

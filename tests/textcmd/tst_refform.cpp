@@ -9,6 +9,7 @@
 #include "clipboard/Clipboard.h"
 #include "platform/Form.h"
 #include "support/ConfigHome.h"
+#include "support/Typing.h"
 #include "support/WindowChecks.h"
 #include "textcmd/RefForm.h"
 
@@ -20,13 +21,6 @@ const QString kDatas = QStringLiteral("Datas");
 const QString kADSymbol = QStringLiteral("ADSymbol");
 const QString kMail = QStringLiteral("ab\r\ncd\r\n");
 
-// Types text into a widget a character at a time, as key presses carrying the character (also
-// for characters that no key of the test keyboard has).
-void Type(QWidget* widget, const QString& text) {
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
 }  // namespace
 
 class TstRefForm : public QObject {
@@ -125,7 +119,7 @@ class TstRefForm : public QObject {
         if (typed.isEmpty()) {
             QTest::keyClick(form->Reftxt, Qt::Key_Delete);
         } else {
-            Type(form->Reftxt, typed);
+            TypeKeys(form->Reftxt, typed);
         }
         QCOMPARE(form->Reftxt->text(), typed);
         QTest::mouseClick(form->Ok, Qt::LeftButton);
