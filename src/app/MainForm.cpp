@@ -29,12 +29,6 @@ namespace {
 constexpr char kTrayTip[] = "Penmark Version 3.1";
 constexpr int kClientWidth = 2475;  // twips
 
-QPushButton* PaletteButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
-
 QAction* MenuEntry(QMenu* menu, const char* name, const QString& caption) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QLatin1String(name));
@@ -68,6 +62,15 @@ void Restore(QWidget* window) {
 }  // namespace
 
 MainForm::MainForm() : Form(nullptr) {
+    SetUpWindow();
+    AddPalette();
+    AddMenu();
+    ConnectPalette();
+    ConnectMenu();
+    AddTips();
+}
+
+void MainForm::SetUpWindow() {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("Penmark"));
     // A top-level window of its own, not a dialog: fixed border, close box, no minimize or
@@ -76,23 +79,36 @@ MainForm::MainForm() : Form(nullptr) {
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     SetClientSize(kClientWidth, 2085);
     setMouseTracking(true);
+}
 
-    Command2 = PaletteButton(this, "Command2", QStringLiteral("1"));
-    Command3 = PaletteButton(this, "Command3", QStringLiteral("2"));
-    Command4 = PaletteButton(this, "Command4", QStringLiteral("3"));
-    Command1 = PaletteButton(this, "Command1", QStringLiteral("設"));
-    Command5 = PaletteButton(this, "Command5", QStringLiteral("引"));
+void MainForm::AddPalette() {
+    // Five square buttons in a row, in the order the keyboard visits them.
+    const struct {
+        QPushButton* MainForm::*button;
+        const char* name;
+        QString caption;
+        int left;
+    } buttons[] = {
+        {&MainForm::Command2, "Command2", QStringLiteral("1"), 0},
+        {&MainForm::Command3, "Command3", QStringLiteral("2"), 320},
+        {&MainForm::Command4, "Command4", QStringLiteral("3"), 640},
+        {&MainForm::Command1, "Command1", QStringLiteral("設"), 960},
+        {&MainForm::Command5, "Command5", QStringLiteral("引"), 1280},
+    };
+    QWidget* previous = nullptr;
+    for (const auto& part : buttons) {
+        QPushButton* button =
+            Add<QPushButton>(this, part.name, {part.left, 0, 300, 300}, part.caption);
+        this->*part.button = button;
+        if (previous != nullptr) {
+            setTabOrder(previous, button);
+        }
+        previous = button;
+    }
     Command1->setFont(platform::DesignFont(platform::GothicFamily(), 9));
-    Place(Command2, 0, 0, 300, 300);
-    Place(Command3, 320, 0, 300, 300);
-    Place(Command4, 640, 0, 300, 300);
-    Place(Command1, 960, 0, 300, 300);
-    Place(Command5, 1280, 0, 300, 300);
-    setTabOrder(Command2, Command3);
-    setTabOrder(Command3, Command4);
-    setTabOrder(Command4, Command1);
-    setTabOrder(Command1, Command5);
+}
 
+void MainForm::AddMenu() {
     menuFile = new QMenu(QStringLiteral("File"), this);
     menuFile->setObjectName(QStringLiteral("menuFile"));
     menuSig1 = MenuEntry(menuFile, "menuSig1", QStringLiteral("Signature 1"));
@@ -107,12 +123,17 @@ MainForm::MainForm() : Form(nullptr) {
     menuCfg = MenuEntry(menuFile, "menuCfg", QStringLiteral("Configuration"));
     menuAbout = MenuEntry(menuFile, "menuAbout", QStringLiteral("About Penmark"));
     menuEnd = MenuEntry(menuFile, "menuEnd", QStringLiteral("Exit Penmark"));
+}
 
+void MainForm::ConnectPalette() {
     connect(Command1, &QPushButton::clicked, this, &MainForm::Command1_Click);
     connect(Command2, &QPushButton::clicked, this, &MainForm::Command2_Click);
     connect(Command3, &QPushButton::clicked, this, &MainForm::Command3_Click);
     connect(Command4, &QPushButton::clicked, this, &MainForm::Command4_Click);
     connect(Command5, &QPushButton::clicked, this, &MainForm::Command5_Click);
+}
+
+void MainForm::ConnectMenu() {
     // A notifier panel draws the menu itself and lets the user pick an entry while a window of
     // the program is open; an entry that opens a window then brings that window back instead.
     connect(menuSig1, &QAction::triggered, this, &MainForm::menuSig1_Click);
@@ -140,7 +161,9 @@ MainForm::MainForm() : Form(nullptr) {
         }
     });
     connect(menuEnd, &QAction::triggered, this, &MainForm::menuEnd_Click);
+}
 
+void MainForm::AddTips() {
     // Where the desktop has no tray, the palette is the way in: its menu holds every command.
     setToolTip(PlainTip(QStringLiteral(
         "Right-click here, or press the Menu key or Shift+F10, for every command of Penmark.")));

@@ -81,6 +81,14 @@ class MainForm : public platform::Form {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // The constructor's steps.
+    void SetUpWindow();
+    void AddPalette();
+    void AddMenu();
+    void ConnectPalette();
+    void ConnectMenu();
+    void AddTips();
+
     void PopUpMenu();
     void PopUpMenuAt(const QPoint& at);
     void PopUpMenuAtFocus();
