@@ -286,6 +286,23 @@ desktop_popups() {
     return $found
 }
 
+# desktop_window_size WINDOW: prints "WIDTH HEIGHT" of the window itself (its client area).
+desktop_window_size() {
+    xwininfo -id "$1" | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w, h }'
+}
+
+# desktop_window_place WINDOW: prints "X Y WIDTH" of the window itself on the screen.
+desktop_window_place() {
+    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
+        /^  Width:/ { w = $2 } END { print x, y, w }'
+}
+
+# desktop_frame_extents WINDOW: prints "LEFT RIGHT TOP BOTTOM", the frame the window manager put
+# round it.
+desktop_frame_extents() {
+    xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,//g'
+}
+
 # desktop_frame_position WINDOW: prints "X Y", the top-left corner of the window's outer
 # frame on the screen (the window's own corner less the frame that the window manager adds).
 desktop_frame_position() {

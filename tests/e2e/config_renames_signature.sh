@@ -23,52 +23,16 @@ declare -A CONFIG_AT=(
 )
 CONFIG_WINDOW=
 ABOUT_WINDOW=
-POPUP=
 
 config_click() {
     e2e_click_at "$CONFIG_WINDOW" "${CONFIG_AT[$1]}"
 }
 
-
-
-
-
-
-
-_popup_found() {
-    POPUP=$(desktop_popups "$PENMARK_PID" | head -n 1)
-    [[ -n $POPUP ]]
-}
-
-# window_size WINDOW: prints "WIDTH HEIGHT" of the window itself (its client area).
-window_size() {
-    xwininfo -id "$1" | awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w, h }'
-}
-
-# frame_extents WINDOW: prints "LEFT RIGHT TOP BOTTOM", the frame the window manager put round it.
-frame_extents() {
-    xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,//g'
-}
-
-# open_menu SIDE: a right click on the left or the right half of the tray icon; waits for the
-# menu. Two presses within the desktop's double-click time and distance make a double-click,
-# which opens no menu, so the test presses the two halves in turn.
-open_menu() {
-    local width height
-    eval "$(xdotool getwindowgeometry --shell "$PENMARK_ICON")"
-    width=$WIDTH
-    height=$HEIGHT
-    local x=$((width / 5))
-    [[ $1 == right ]] && x=$((width - 1 - width / 5))
-    xdotool mousemove --window "$PENMARK_ICON" "$x" $((height / 2)) click 3
-    desktop_poll "$E2E_WAIT" _popup_found || e2e_fail "no popup menu of penmark appeared within ${E2E_WAIT}s"
-}
-
 # menu_width SIDE: opens the tray menu, prints its width and closes it again.
 menu_width() {
-    open_menu "$1"
+    e2e_open_menu_at "$1"
     local width _
-    read -r width _ < <(window_size "$POPUP")
+    read -r width _ < <(desktop_window_size "$E2E_POPUP")
     xdotool key Escape
     e2e_wait_no_popup
     printf '%s\n' "$width"
@@ -86,7 +50,7 @@ e2e_wait_window "$CONFIG_TITLE"
 CONFIG_WINDOW=$E2E_WINDOW
 e2e_wait_focus "$CONFIG_WINDOW" "$CONFIG_TITLE"
 # No position is stored yet: the client area stands at its design place, 3270, 2010 twips.
-read -r left _ top _ < <(frame_extents "$CONFIG_WINDOW")
+read -r left _ top _ < <(desktop_frame_extents "$CONFIG_WINDOW")
 read -r frame_x frame_y < <(desktop_frame_position "$CONFIG_WINDOW")
 client_at="$((frame_x + left)) $((frame_y + top))"
 [[ $client_at == "218 134" ]] ||
@@ -115,13 +79,13 @@ e2e_log "menu $width_after pixels wide after the rename"
 # And it copies the new signature, lines ending in LF on the desktop clipboard.
 EXPECTED="$NEW_LINE1"$'\n'"$NEW_LINE2"
 e2e_expect_clipboard_not "$EXPECTED"
-open_menu left
+e2e_open_menu_at left
 xdotool key Down Return
 e2e_expect_clipboard "$EXPECTED"
 e2e_wait_no_popup
 
 # "About Penmark" is the last entry but one, above "Exit Penmark".
-open_menu right
+e2e_open_menu_at right
 xdotool key Up Up Return
 e2e_wait_window "$ABOUT_TITLE"
 ABOUT_WINDOW=$E2E_WINDOW

@@ -272,6 +272,26 @@ e2e_open_menu() {
     e2e_fail "no popup menu of penmark appeared after $tries right presses on the icon"
 }
 
+_e2e_popup_found() {
+    E2E_POPUP=$(desktop_popups "$PENMARK_PID" | head -n 1)
+    [[ -n $E2E_POPUP ]]
+}
+
+# e2e_open_menu_at SIDE: one right click on the left or the right half of the icon; waits for the
+# menu and puts its window in E2E_POPUP. Two presses within the desktop's double-click time and
+# distance make a double-click, which opens no menu, so a test that opens the menu again soon
+# presses the two halves in turn.
+e2e_open_menu_at() {
+    local width height
+    eval "$(xdotool getwindowgeometry --shell "$PENMARK_ICON")"
+    width=$WIDTH
+    height=$HEIGHT
+    local x=$((width / 5))
+    [[ $1 == right ]] && x=$((width - 1 - width / 5))
+    xdotool mousemove --window "$PENMARK_ICON" "$x" $((height / 2)) click 3
+    desktop_poll "$E2E_WAIT" _e2e_popup_found || e2e_fail "no popup menu of penmark appeared within ${E2E_WAIT}s"
+}
+
 e2e_wait_popup() {
     desktop_poll "$E2E_WAIT" _e2e_popup_shown ||
         e2e_fail "no popup menu of penmark appeared within ${E2E_WAIT}s"
@@ -396,9 +416,8 @@ e2e_wait_window() {
 # left = (screen width - outer width) / 2, rounded to the nearest pixel, halves away from zero.
 e2e_expect_centred() {
     local width height left right top bottom outer_w outer_h screen_w screen_h
-    read -r width height < <(xwininfo -id "$1" |
-        awk '/^  Width:/ { w = $2 } /^  Height:/ { h = $2 } END { print w, h }')
-    read -r left right top bottom < <(xprop -id "$1" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,//g')
+    read -r width height < <(desktop_window_size "$1")
+    read -r left right top bottom < <(desktop_frame_extents "$1")
     outer_w=$((width + left + right)) outer_h=$((height + top + bottom))
     screen_w=${DESKTOP_SCREEN_SIZE%x*} screen_h=${DESKTOP_SCREEN_SIZE#*x}
     E2E_CENTRED="$(((screen_w - outer_w + 1) / 2)) $(((screen_h - outer_h + 1) / 2))"

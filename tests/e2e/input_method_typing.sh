@@ -77,12 +77,6 @@ open_from_palette() {
     e2e_wait_focus "$E2E_WINDOW" "$2"
 }
 
-# window_place WINDOW: prints "X Y WIDTH" of the window itself on the screen.
-window_place() {
-    xwininfo -id "$1" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 }
-        /^  Width:/ { w = $2 } END { print x, y, w }'
-}
-
 CANDIDATES=
 _candidates_shown() {
     CANDIDATES=$(ime_candidate_window)
@@ -171,9 +165,9 @@ SHOT=$PWD/$E2E_NAME.candidates.png
 desktop_screenshot "$SHOT"
 e2e_log "candidate list $CANDIDATES; screenshot $SHOT"
 # The box: the window's client area at 0, 0, 3015 x 270 twips.
-read -r box_left box_top _ < <(window_place "$REF_WINDOW")
+read -r box_left box_top _ < <(desktop_window_place "$REF_WINDOW")
 box_width=$((3015 / E2E_TWIPS_PER_PIXEL)) box_height=$((270 / E2E_TWIPS_PER_PIXEL))
-read -r cand_left cand_top cand_width < <(window_place "$CANDIDATES")
+read -r cand_left cand_top cand_width < <(desktop_window_place "$CANDIDATES")
 box_bottom=$((box_top + box_height))
 e2e_log "box at $box_left,$box_top ${box_width}x$box_height; candidate list at $cand_left,$cand_top, $cand_width wide"
 # Just below the box (a pixel's rounding either way), and beside the text: the list's left
