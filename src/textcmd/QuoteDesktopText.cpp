@@ -20,8 +20,8 @@
 #include <emmintrin.h>
 #endif
 
-// One counting pass sizes the result exactly for the first symbol, then one pass copies: blocks of
-// 32 bytes are stored whole and the first line end in them is found from a bit mask; a block of
+// One counting pass sizes the result exactly for the first symbol, then one pass copies: windows
+// of 64 bytes are stored whole and the first line end in them is found from a bit mask; a block of
 // sixteen empty lines goes out as one stored pattern. Where SSE2 is missing (no x86-64 lacks it),
 // the same happens a byte at a time.
 
@@ -32,8 +32,10 @@ namespace {
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 
-// Room past the result's end for the whole-block stores that run ahead of it.
-constexpr std::size_t kSlack = 64;
+// The bytes the copying pass looks at and stores at once.
+constexpr std::size_t kWindow = 64;
+// Room past the result's end for the whole-window stores that run ahead of it.
+constexpr std::size_t kSlack = 128;
 // Symbols up to this length go out with one fixed-size store.
 constexpr std::size_t kShortSymbol = 16;
 
@@ -298,22 +300,23 @@ DesktopQuote Quote(const QByteArray& text, Ask ask, std::size_t limit) {
                 }
             }
         }
-        while (i + 32 <= n) {
-            const __m128i a = Load(in + i);
-            const __m128i b = Load(in + i + 16);
-            const auto endsA = static_cast<std::uint32_t>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(a, lf), _mm_cmpeq_epi8(a, cr))));
-            const auto endsB = static_cast<std::uint32_t>(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(b, lf), _mm_cmpeq_epi8(b, cr))));
-            Store(o, a);
-            Store(o + 16, b);
-            const std::uint32_t bits = endsA | (endsB << 16);
+        // A window of 64 bytes from the line's start is stored whole and its first line end
+        // taken from one mask: most lines fit, so the branch on it is one the processor foresees.
+        while (i + kWindow <= n) {
+            std::uint64_t bits = 0;
+            for (std::size_t k = 0; k < kWindow; k += 16) {
+                const __m128i block = Load(in + i + k);
+                Store(o + k, block);
+                const auto lineEnds = static_cast<std::uint32_t>(_mm_movemask_epi8(
+                    _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr))));
+                bits |= std::uint64_t{lineEnds} << k;
+            }
             if (bits == 0) {
-                o += 32;
-                i += 32;
+                o += kWindow;
+                i += kWindow;
                 continue;
             }
-            const auto at = static_cast<std::size_t>(__builtin_ctz(bits));
+            const auto at = static_cast<std::size_t>(__builtin_ctzll(bits));
             o += at;
             i += at;
             found = true;
