@@ -83,6 +83,51 @@ bool IsTooSmall(const std::string& ascii) {
     return pointShift + exponent <= 0;
 }
 
+// A decimal number read from text[i, end): [sign] (digits [. [digits]] | . digits) and, when
+// withExponent is set, [(e|E) [sign] digits]. It reads as far as the number goes.
+struct ScannedDecimal {
+    std::string ascii;   // the number for ParseAsciiNumber; a '+' before the mantissa left out
+    qsizetype next = 0;  // where the number ends in the text
+    bool valid = false;  // the mantissa has a digit, and so has an exponent that was begun
+};
+
+ScannedDecimal ScanDecimal(QStringView text, qsizetype i, qsizetype end, bool withExponent) {
+    ScannedDecimal number;
+    const auto sign = [&](bool keepPlus) {
+        if (i < end && (text[i] == u'+' || text[i] == u'-')) {
+            if (text[i] == u'-' || keepPlus) {
+                number.ascii += static_cast<char>(text[i].unicode());
+            }
+            ++i;
+        }
+    };
+    const auto digits = [&] {
+        bool any = false;
+        while (i < end && IsDigit(text[i])) {
+            number.ascii += static_cast<char>(text[i].unicode());
+            any = true;
+            ++i;
+        }
+        return any;
+    };
+    sign(false);
+    bool mantissaDigit = digits();
+    if (i < end && text[i] == u'.') {
+        number.ascii += '.';
+        ++i;
+        mantissaDigit = digits() || mantissaDigit;
+    }
+    number.valid = mantissaDigit;
+    if (mantissaDigit && withExponent && i < end && (text[i] == u'e' || text[i] == u'E')) {
+        number.ascii += 'e';
+        ++i;
+        sign(true);
+        number.valid = digits();
+    }
+    number.next = i;
+    return number;
+}
+
 }  // namespace
 
 double LeadingNumber(QStringView text) {
@@ -91,31 +136,11 @@ double LeadingNumber(QStringView text) {
     while (i < n && IsBlank(text[i])) {
         ++i;
     }
-    std::string ascii;
-    if (i < n && (text[i] == u'+' || text[i] == u'-')) {
-        if (text[i] == u'-') {
-            ascii += '-';
-        }
-        ++i;
-    }
-    bool anyDigit = false;
-    while (i < n && IsDigit(text[i])) {
-        ascii += static_cast<char>(text[i].unicode());
-        anyDigit = true;
-        ++i;
-    }
-    if (i < n && text[i] == u'.') {
-        ascii += '.';
-        ++i;
-        while (i < n && IsDigit(text[i])) {
-            ascii += static_cast<char>(text[i].unicode());
-            anyDigit = true;
-            ++i;
-        }
-    }
-    if (!anyDigit) {
+    const ScannedDecimal number = ScanDecimal(text, i, n, false);
+    if (!number.valid) {
         return 0.0;
     }
+    const std::string& ascii = number.ascii;
     if (const auto value = ParseAsciiNumber(ascii)) {
         return *value + 0.0;  // + 0.0 turns -0 into 0
     }
@@ -147,53 +172,11 @@ std::optional<double> PositionNumber(QStringView text) {
         --end;
     }
 
-    // [sign] (digits [. [digits]] | . digits) [(e|E) [sign] digits]
-    std::string ascii;
-    qsizetype i = begin;
-    if (i < end && (text[i] == u'+' || text[i] == u'-')) {
-        if (text[i] == u'-') {
-            ascii += '-';
-        }
-        ++i;
-    }
-    bool mantissaDigit = false;
-    while (i < end && IsDigit(text[i])) {
-        ascii += static_cast<char>(text[i].unicode());
-        mantissaDigit = true;
-        ++i;
-    }
-    if (i < end && text[i] == u'.') {
-        ascii += '.';
-        ++i;
-        while (i < end && IsDigit(text[i])) {
-            ascii += static_cast<char>(text[i].unicode());
-            mantissaDigit = true;
-            ++i;
-        }
-    }
-    if (!mantissaDigit) {
+    const ScannedDecimal number = ScanDecimal(text, begin, end, true);
+    if (!number.valid || number.next != end) {
         return std::nullopt;
     }
-    if (i < end && (text[i] == u'e' || text[i] == u'E')) {
-        ascii += 'e';
-        ++i;
-        if (i < end && (text[i] == u'+' || text[i] == u'-')) {
-            ascii += static_cast<char>(text[i].unicode());
-            ++i;
-        }
-        bool exponentDigit = false;
-        while (i < end && IsDigit(text[i])) {
-            ascii += static_cast<char>(text[i].unicode());
-            exponentDigit = true;
-            ++i;
-        }
-        if (!exponentDigit) {
-            return std::nullopt;
-        }
-    }
-    if (i != end) {
-        return std::nullopt;
-    }
+    const std::string& ascii = number.ascii;
     if (const auto value = ParseAsciiNumber(ascii)) {
         if (!std::isfinite(*value)) {
             return std::nullopt;
