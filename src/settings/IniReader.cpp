@@ -61,6 +61,35 @@ struct IniLine {
     qsizetype equalsPos = -1;  // offset of the '=' that ends the key, relative to start; -1: none
 };
 
+// Passes over the character after a backslash at data[i]; an escaped CR LF or LF CR counts as
+// one character. Returns the index after it.
+qsizetype SkipEscapedCharacter(QByteArrayView data, qsizetype i) {
+    const qsizetype size = data.size();
+    if (i < size) {
+        const char escaped = data[i++];
+        if (i < size) {
+            const char next = data[i];
+            if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n')) {
+                ++i;
+            }
+        }
+    }
+    return i;
+}
+
+// Passes over the rest of a comment line from data[i] on and the blanks after it. Returns where
+// the next line starts.
+qsizetype SkipComment(QByteArrayView data, qsizetype i) {
+    const qsizetype size = data.size();
+    while (i < size && data[i] != '\n' && data[i] != '\r') {
+        ++i;
+    }
+    while (i < size && IsIniSpace(data[i])) {
+        ++i;
+    }
+    return i;
+}
+
 // The next logical line from pos on. A line ends at a line break outside quotes; a ';' outside
 // quotes ends it too, and a line that begins with ';' is a comment and is skipped. Returns false
 // at the end of the data.
@@ -73,54 +102,34 @@ bool NextIniLine(QByteArrayView data, qsizetype& pos, IniLine& line) {
         ++start;
     }
     qsizetype i = start;
-    while (i < size) {
-        char c = data[i];
-        while (!IsIniSpecial(c)) {
-            if (++i == size) {
-                goto done;
-            }
-            c = data[i];
+    bool ended = false;
+    while (!ended) {
+        while (i < size && !IsIniSpecial(data[i])) {
+            ++i;
         }
-        ++i;
+        if (i == size) {
+            break;
+        }
+        const char c = data[i++];
+        const bool firstOfLine = i == start + 1;
         if (c == '=') {
             if (!inQuotes && equalsPos == -1) {
                 equalsPos = i - 1;
             }
-        } else if (c == '\n' || c == '\r') {
-            if (i == start + 1) {
-                ++start;
-            } else if (!inQuotes) {
-                --i;
-                goto done;
-            }
         } else if (c == '\\') {
-            if (i < size) {
-                const char escaped = data[i++];
-                if (i < size) {
-                    const char next = data[i];
-                    if ((escaped == '\n' && next == '\r') || (escaped == '\r' && next == '\n')) {
-                        ++i;
-                    }
-                }
-            }
+            i = SkipEscapedCharacter(data, i);
         } else if (c == '"') {
             inQuotes = !inQuotes;
-        } else {  // ';'
-            if (i == start + 1) {
-                while (i < size && data[i] != '\n' && data[i] != '\r') {
-                    ++i;
-                }
-                while (i < size && IsIniSpace(data[i])) {
-                    ++i;
-                }
-                start = i;
-            } else if (!inQuotes) {
-                --i;
-                goto done;
-            }
+        } else if (firstOfLine) {
+            // A line break at the start of the line is passed over; a ';' there begins a comment.
+            start = c == ';' ? SkipComment(data, i) : start + 1;
+            i = std::max(i, start);
+        } else if (!inQuotes) {
+            // A line break or a ';' outside quotes ends the line.
+            --i;
+            ended = true;
         }
     }
-done:
     pos = i;
     line.start = start;
     line.length = i - start;
@@ -202,6 +211,68 @@ void ChopTrailingBlanks(QString& text, qsizetype limit) {
     text.truncate(n);
 }
 
+// \x and the hexadecimal digits after it, from raw[i] on: one UTF-16 unit, the digits taken as
+// far as they go (only the last four count). \x without a digit stands for nothing. Returns the
+// index after the escape.
+qsizetype AppendHexEscape(QByteArrayView raw, qsizetype i, QString& result) {
+    if (i < raw.size() && HexValue(raw[i]) != -1) {
+        char16_t code = 0;
+        while (i < raw.size() && HexValue(raw[i]) != -1) {
+            code = static_cast<char16_t>((code << 4) + HexValue(raw[i]));
+            ++i;
+        }
+        result += QChar(code);
+    }
+    return i;
+}
+
+// An octal escape whose first digit was first, the rest from raw[i] on.
+qsizetype AppendOctalEscape(QByteArrayView raw, qsizetype i, int first, QString& result) {
+    char16_t code = static_cast<char16_t>(first);
+    while (i < raw.size() && OctValue(raw[i]) != -1) {
+        code = static_cast<char16_t>((code << 3) + OctValue(raw[i]));
+        ++i;
+    }
+    result += QChar(code);
+    return i;
+}
+
+// An escaped line break continues the value on the next line: the break stands for nothing, and
+// a CR LF or LF CR counts as one. lineBreak is the escaped character, raw[i] the one after it.
+qsizetype SkipEscapedLineBreak(QByteArrayView raw, qsizetype i, char lineBreak) {
+    if (i < raw.size()) {
+        const char next = raw[i];
+        if ((next == '\n' || next == '\r') && next != lineBreak) {
+            ++i;
+        }
+    }
+    return i;
+}
+
+// The escape after a backslash, from raw[i] on: appends what it stands for and returns the index
+// after it. A backslash at the end of the value stands for nothing, and so does one before a
+// character that is no escape (both are dropped).
+qsizetype AppendEscape(QByteArrayView raw, qsizetype i, QString& result) {
+    if (i >= raw.size()) {
+        return i;
+    }
+    const char e = raw[i++];
+    if (const char simple = SimpleEscape(e); simple != 0) {
+        result += QLatin1Char(simple);
+        return i;
+    }
+    if (e == 'x') {
+        return AppendHexEscape(raw, i, result);
+    }
+    if (const int digit = OctValue(e); digit != -1) {
+        return AppendOctalEscape(raw, i, digit, result);
+    }
+    if (e == '\n' || e == '\r') {
+        return SkipEscapedLineBreak(raw, i, e);
+    }
+    return i;
+}
+
 // The text of a value as the INI reader unescapes it, but with a comma as an ordinary character:
 // quotes group, blanks around the value are dropped unless quoted, backslash escapes (\n, \r, \t,
 // \", \\, \xHH.., octal, ...) stand for their characters, the rest is UTF-8.
@@ -228,49 +299,8 @@ QString UnescapeIniText(QByteArrayView raw) {
     while (i < size) {
         const char c = raw[i];
         if (c == '\\') {
-            ++i;
-            if (i >= size) {
-                return result;
-            }
-            const char e = raw[i++];
-            const char simple = SimpleEscape(e);
-            if (simple != 0) {
-                result += QLatin1Char(simple);
-            } else if (e == 'x') {
-                if (i >= size) {
-                    return result;
-                }
-                if (HexValue(raw[i]) != -1) {
-                    char16_t code = 0;
-                    while (i < size && HexValue(raw[i]) != -1) {
-                        code = static_cast<char16_t>((code << 4) + HexValue(raw[i]));
-                        ++i;
-                    }
-                    result += QChar(code);
-                    if (i >= size) {
-                        return result;
-                    }
-                }
-            } else if (OctValue(e) != -1) {
-                char16_t code = static_cast<char16_t>(OctValue(e));
-                while (i < size && OctValue(raw[i]) != -1) {
-                    code = static_cast<char16_t>((code << 3) + OctValue(raw[i]));
-                    ++i;
-                }
-                result += QChar(code);
-                if (i >= size) {
-                    return result;
-                }
-            } else if (e == '\n' || e == '\r') {
-                // An escaped line break continues the value on the next line.
-                if (i < size) {
-                    const char next = raw[i];
-                    if ((next == '\n' || next == '\r') && next != e) {
-                        ++i;
-                    }
-                }
-            }
-            // Any other escaped character is dropped together with its backslash.
+            i = AppendEscape(raw, i + 1, result);
+            // Blanks before an escape, or made by one, are part of the value.
             chopLimit = result.size();
         } else if (c == '"') {
             ++i;
