@@ -4,7 +4,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
@@ -156,7 +155,16 @@ QString SingleInstance::DefaultName() {
     if (display.isEmpty()) {
         display = qEnvironmentVariable("DISPLAY");
     }
-    display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    // Only characters that are safe in a file name; a plain loop, so that the regular
+    // expression library is not paged in for this alone.
+    for (QChar& c : display) {
+        const char16_t u = c.unicode();
+        const bool safe = (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') ||
+                          (u >= u'0' && u <= u'9') || u == u'.' || u == u'_' || u == u'-';
+        if (!safe) {
+            c = u'_';
+        }
+    }
     return QStringLiteral("penmark-") + (display.isEmpty() ? QStringLiteral("nodisplay") : display);
 }
 
