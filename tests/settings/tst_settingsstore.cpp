@@ -1129,6 +1129,11 @@ void TstSettingsStore::killedDuringSave() {
 void TstSettingsStore::savedWithoutUnnamedFiles() {
     // Where unnamed files cannot be given a name (no /proc, as in some containers), a save and
     // the copy of a damaged file go through named files, and leave nothing behind either.
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer's own runtime reads /proc (its leak check stops with a fatal error without
+    // it), so a sanitizer build cannot run a program there; the plain build runs this case.
+    QSKIP("the sanitizer runtime needs /proc");
+#endif
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (unshare.isEmpty()) {
         QSKIP("needs unshare (util-linux)");
