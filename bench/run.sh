@@ -26,29 +26,17 @@ e2e_sizes=${BENCH_E2E_SIZES-10 100}
 e2e_corpora=${BENCH_E2E_CORPORA:-mail japanese empty}
 e2e_runs=${BENCH_E2E_RUNS:-3}
 
+# shellcheck source=scripts/lib/desktop.sh
+source "$root/scripts/lib/desktop.sh"
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/penmark-bench.XXXXXX")
-xvfb_pid=
 xclip_pid=
 driver_pid=
 
-end_pid() {
-    local pid=$1
-    [[ -n $pid ]] || return 0
-    if kill -0 "$pid" 2>/dev/null; then
-        kill -TERM "$pid" 2>/dev/null || true
-        for _ in $(seq 50); do
-            kill -0 "$pid" 2>/dev/null || break
-            sleep 0.1
-        done
-        kill -KILL "$pid" 2>/dev/null || true
-    fi
-    wait "$pid" 2>/dev/null || true
-}
-
 cleanup() {
-    end_pid "$driver_pid"
-    end_pid "$xclip_pid"
-    end_pid "$xvfb_pid"
+    desktop_end_pid "$driver_pid"
+    desktop_end_pid "$xclip_pid"
+    desktop_stop
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -59,18 +47,6 @@ now() {
 
 elapsed() {
     python3 -c "import sys; print(f'{float(sys.argv[2]) - float(sys.argv[1]):.6f}')" "$1" "$2"
-}
-
-# wait_for SECONDS COMMAND...: polls COMMAND every 0.05 s until it succeeds.
-wait_for() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        if ((SECONDS >= deadline)); then
-            return 1
-        fi
-        sleep 0.05
-    done
 }
 
 echo "== building in $build (Release)"
@@ -115,17 +91,12 @@ rss() {
 own() {
     xclip -quiet -selection clipboard -i "$1" >"$work/xclip.log" 2>&1 &
     xclip_pid=$!
-    wait_for 30 grep -q "Waiting for selection" "$work/xclip.log" ||
+    desktop_poll 30 grep -q "Waiting for selection" "$work/xclip.log" ||
         { echo "xclip did not take the clipboard" >&2; exit 1; }
 }
 if [[ -n $e2e_sizes ]]; then
     echo "== clipboard to clipboard under a private X server"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" \
-        >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    wait_for 20 test -s "$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
-    DISPLAY=:$(head -n1 "$work/display")
-    export DISPLAY
+    desktop_start_display "$work/desktop" || { echo "Xvfb did not start" >&2; exit 1; }
     export XDG_CONFIG_HOME=$work/config  # no DSymbol stored: the symbol is ">>"
     mkdir -p "$XDG_CONFIG_HOME"
     export QT_QPA_PLATFORM=xcb
@@ -145,7 +116,7 @@ if [[ -n $e2e_sizes ]]; then
                 wait "$xclip_pid" || true  # the first xclip ends once the second holds the text
                 xclip -selection clipboard -o >"$work/result"
                 transfers=$(elapsed "$start" "$(now)")
-                end_pid "$xclip_pid"
+                desktop_end_pid "$xclip_pid"
                 xclip_pid=
                 cmp -s "$file" "$work/result" ||
                     { echo "copied $corpus ${size}MB differs" >&2; exit 1; }
@@ -155,7 +126,7 @@ if [[ -n $e2e_sizes ]]; then
                 own "$file"
                 "$driver" quote >"$work/driver.out" 2>"$work/driver.log" &
                 driver_pid=$!
-                wait_for 120 grep -q '^done' "$work/driver.out" ||
+                desktop_poll 120 grep -q '^done' "$work/driver.out" ||
                     { cat "$work/driver.log" >&2; echo "the command did not finish" >&2; exit 1; }
                 read -r _ in_program idle_kb peak_kb <"$work/driver.out"
                 start=$(now)
@@ -167,9 +138,9 @@ if [[ -n $e2e_sizes ]]; then
                 xclip -selection clipboard -i "$work/small"
                 sleep 0.5
                 after_kb=$(rss "$driver_pid" VmRSS)
-                end_pid "$driver_pid"
+                desktop_end_pid "$driver_pid"
                 driver_pid=
-                end_pid "$xclip_pid"  # gone already: taking the clipboard ended it
+                desktop_end_pid "$xclip_pid"  # gone already: taking the clipboard ended it
                 xclip_pid=
                 cmp -s "$work/expected" "$work/result" ||
                     { echo "quoted $corpus ${size}MB differs from sed's" >&2; exit 1; }

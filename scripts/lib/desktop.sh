@@ -5,6 +5,7 @@
 #
 # Source this file, then:
 #   desktop_start DIR    start the desktop, logs and state under DIR; exports DISPLAY
+#   desktop_start_display DIR   the X server alone, for what needs no window manager or tray
 #   desktop_stop         end every process desktop_start started, by its pid
 #   desktop_screenshot FILE
 #
@@ -128,10 +129,13 @@ _desktop_tray_panel() {
     DESKTOP_TRAY_PANEL=$id
 }
 
-desktop_start() {
+# desktop_start_display DIR: the X server alone (Xvfb on a free display), logs and state under
+# DIR; exports DISPLAY. desktop_start adds the window manager and the tray; desktop_stop ends
+# whichever runs.
+desktop_start_display() {
     DESKTOP_DIR=$1
     mkdir -p "$DESKTOP_DIR"
-    desktop_require_tools || return 1
+    desktop_check_tools desktop Xvfb || return 1
 
     rm -f "$DESKTOP_DIR/display"
     # -displayfd: Xvfb picks a free display and writes its number once it accepts clients.
@@ -148,6 +152,11 @@ desktop_start() {
     DESKTOP_DISPLAY=:$(tr -d '\n' <"$DESKTOP_DIR/display")
     export DISPLAY=$DESKTOP_DISPLAY
     unset WAYLAND_DISPLAY
+}
+
+desktop_start() {
+    desktop_require_tools || return 1
+    desktop_start_display "$1" || return 1
     # A plain desktop colour, so that screenshots show the windows' edges.
     if command -v xsetroot >/dev/null 2>&1; then
         xsetroot -solid '#3b6e8f' || true
