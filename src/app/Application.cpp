@@ -8,11 +8,12 @@
 
 #include "app/MainForm.h"
 #include "app/RunCommand.h"
+#include "platform/DesignFonts.h"
 #include "platform/DesktopSignals.h"
+#include "platform/ProgramIcon.h"
 #include "platform/ServerTime.h"
 #include "platform/SingleInstance.h"
 #include "platform/StoreFailureReport.h"
-#include "platform/Toolkit.h"
 #include "settings/SettingsStore.h"
 
 namespace penmark::app {

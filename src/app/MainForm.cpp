@@ -13,8 +13,10 @@
 #include <cstring>
 
 #include "app/StartPosition.h"
+#include "platform/DesignFonts.h"
+#include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
-#include "platform/Toolkit.h"
+#include "platform/Screen.h"
 #include "platform/Twips.h"
 #include "platform/WaylandSession.h"
 #include "settings/Conversions.h"

@@ -10,7 +10,8 @@
 #include "Version.h"
 #include "config/CaptionLabels.h"
 #include "config/WindowPosition.h"
-#include "platform/Toolkit.h"
+#include "platform/DesignFonts.h"
+#include "platform/Screen.h"
 
 namespace penmark::config {
 

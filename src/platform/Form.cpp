@@ -7,9 +7,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "platform/DesignFonts.h"
 #include "platform/Handles.h"
+#include "platform/ProgramIcon.h"
+#include "platform/Screen.h"
 #include "platform/TextInput.h"
-#include "platform/Toolkit.h"
 #include "platform/Twips.h"
 
 namespace penmark::platform {

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-#include "platform/Toolkit.h"
+#include "platform/ProgramIcon.h"
 
 namespace penmark::platform {
 

@@ -10,8 +10,8 @@
 
 #include "app/MainForm.h"
 #include "clipboard/Clipboard.h"
+#include "platform/EventLoop.h"
 #include "platform/Handles.h"
-#include "platform/Toolkit.h"
 #include "support/ConfigHome.h"
 #include "support/WindowChecks.h"
 

@@ -7,7 +7,9 @@
 #include "Version.h"
 #include "config/AboutForm.h"
 #include "config/WindowPosition.h"
-#include "platform/Toolkit.h"
+#include "platform/DesignFonts.h"
+#include "platform/ProgramIcon.h"
+#include "platform/Screen.h"
 #include "support/WindowChecks.h"
 
 using penmark::config::AboutForm;

@@ -18,8 +18,9 @@
 #include "memo/ExpectedMemos.h"
 #include "memo/PhonForm.h"
 #include "platform/Clock.h"
+#include "platform/DesignFonts.h"
 #include "platform/MessageBox.h"
-#include "platform/Toolkit.h"
+#include "platform/ProgramIcon.h"
 #include "support/ConfigHome.h"
 #include "support/WindowChecks.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/Handles.h"
 #include "platform/Module1.h"
-#include "platform/Toolkit.h"
+#include "platform/ProgramIcon.h"
 
 using namespace penmark::platform;
 

@@ -4,9 +4,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "platform/DesignFonts.h"
 #include "platform/Form.h"
 #include "platform/TextInput.h"
-#include "platform/Toolkit.h"
 #include "support/CompositionChecks.h"
 
 using namespace penmark::platform;

@@ -1,64 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/Toolkit.h"
+#include "platform/DesignFonts.h"
 
-#include <QApplication>
-#include <QScreen>
-
-#include "platform/Twips.h"
+#include <QStringList>
 
 namespace penmark::platform {
-
-namespace {
-bool endRequested = false;
-
-QScreen* PrimaryScreen() {
-    return QGuiApplication::primaryScreen();
-}
-}  // namespace
-
-int TwipsPerPixelX() {
-    const QScreen* screen = PrimaryScreen();
-    return TwipsPerPixelForDpi(screen != nullptr ? screen->logicalDotsPerInchX() : 96.0);
-}
-
-int TwipsPerPixelY() {
-    const QScreen* screen = PrimaryScreen();
-    return TwipsPerPixelForDpi(screen != nullptr ? screen->logicalDotsPerInchY() : 96.0);
-}
-
-float ScreenWidthTwips() {
-    const QScreen* screen = PrimaryScreen();
-    return screen != nullptr ? PixelsToTwips(screen->geometry().width(), TwipsPerPixelX()) : 0.0f;
-}
-
-float ScreenHeightTwips() {
-    const QScreen* screen = PrimaryScreen();
-    return screen != nullptr ? PixelsToTwips(screen->geometry().height(), TwipsPerPixelY()) : 0.0f;
-}
-
-void DoEvents() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void EndProgram() {
-    endRequested = true;
-    QCoreApplication::exit(0);
-}
-
-bool EndProgramRequested() {
-    return endRequested;
-}
-
-QIcon ProgramIcon() {
-    static const QIcon icon = [] {
-        QIcon i;
-        for (const char* size : {"16", "32", "48"}) {
-            i.addFile(QStringLiteral(":/icons/penmark-%1.png").arg(QLatin1String(size)));
-        }
-        return i;
-    }();
-    return icon;
-}
 
 QString GothicFamily() {
     return QStringLiteral("ＭＳ ゴシック");
