@@ -137,17 +137,6 @@ bool NextIniLine(QByteArrayView data, qsizetype& pos, IniLine& line) {
     return line.length > 0;
 }
 
-// Line number (from 1) of the byte at pos; CR LF, LF and a lone CR each end a line.
-int LineNumberAt(QByteArrayView data, qsizetype pos) {
-    int number = 1;
-    for (qsizetype i = 0; i < pos && i < data.size(); ++i) {
-        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n'))) {
-            ++number;
-        }
-    }
-    return number;
-}
-
 // A section or key name from the file: UTF-8 with %XX and %UXXXX escapes, and '\' for '/'.
 QString UnescapeIniKey(QByteArrayView key) {
     const QString decoded = QString::fromUtf8(key);
@@ -452,6 +441,16 @@ std::optional<QString> FindDamage(QByteArrayView data) {
             .arg(LineNumberAt(data, badLine));
     }
     return std::nullopt;
+}
+
+int LineNumberAt(QByteArrayView data, qsizetype pos) {
+    int number = 1;
+    for (qsizetype i = 0; i < pos && i < data.size(); ++i) {
+        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n'))) {
+            ++number;
+        }
+    }
+    return number;
 }
 
 }  // namespace penmark::ini

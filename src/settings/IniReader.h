@@ -33,4 +33,7 @@ QList<StoredSetting> ReadAll(QByteArrayView data);
 // when it writes the file again.
 std::optional<QString> FindDamage(QByteArrayView data);
 
+// Line number (from 1) of the byte at pos; CR LF, LF and a lone CR each end a line.
+int LineNumberAt(QByteArrayView data, qsizetype pos);
+
 }  // namespace penmark::ini

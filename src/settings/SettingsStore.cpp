@@ -12,15 +12,16 @@
 
 #include <sys/stat.h>
 
+#include "platform/SafeFile.h"
 #include "settings/FileEncoding.h"
 #include "settings/IniReader.h"
 #include "settings/IniWriter.h"
-#include "settings/SafeFile.h"
 
 // The store reads and writes the INI file itself, in the form QSettings gives it (IniReader.h,
 // IniWriter.h). A read reads the file as it is at that moment. A save reads the file afresh
-// under the folder's lock, changes its keys, and replaces the whole file once (SafeFile.h); a
-// failed save changes nothing, so nothing of its values is ever seen later.
+// under the folder's lock, changes its keys, and replaces the whole file once
+// (platform/SafeFile.h); a failed save changes nothing, so nothing of its values is ever seen
+// later.
 //
 // A file that the reader cannot take in full (lines that are not settings, bytes that are not
 // UTF-8) is copied aside before it is written again: what the user or another program put
@@ -49,17 +50,6 @@ QString FullKey(const QString& section, const QString& key) {
     return section + u'/' + key;
 }
 
-// Line number (from 1) of the byte at pos.
-int LineOf(const QByteArray& data, qsizetype pos) {
-    int line = 1;
-    for (qsizetype i = 0; i < pos && i < data.size(); ++i) {
-        if (data[i] == '\n' || (data[i] == '\r' && (i + 1 >= data.size() || data[i + 1] != '\n'))) {
-            ++line;
-        }
-    }
-    return line;
-}
-
 // Why the file's data cannot be taken in full, or nullopt when it can.
 std::optional<QString> Damage(const QByteArray& raw, const ini::ReadableData& readable) {
     QStringList reasons;
@@ -72,8 +62,8 @@ std::optional<QString> Damage(const QByteArray& raw, const ini::ReadableData& re
                                "Shift_JIS"));
             break;
         case ini::ReadableData::Encoding::Invalid:
-            reasons.append(
-                QStringLiteral("line %1 is not in UTF-8").arg(LineOf(raw, readable.firstInvalid)));
+            reasons.append(QStringLiteral("line %1 is not in UTF-8")
+                               .arg(ini::LineNumberAt(raw, readable.firstInvalid)));
             break;
     }
     if (const std::optional<QString> format = ini::FindDamage(readable.data)) {
@@ -104,7 +94,7 @@ struct SaveOutcome {
 SaveOutcome Save(const QString& fileName, const QList<SettingValue>& values) {
     SaveOutcome outcome;
     const QFileInfo target(WriteTarget(fileName));
-    store::LockedFolder folder;
+    platform::LockedFolder folder;
     if (QString error = folder.Open(target.absolutePath()); !error.isEmpty()) {
         outcome.error = error;
         return outcome;
@@ -177,7 +167,7 @@ QString SettingsFilePath(const QString& appName) {
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    const QString& defaultValue) {
     QByteArray raw;
-    if (!store::ReadWholeFile(SettingsFilePath(appName), raw)) {
+    if (!platform::ReadWholeFile(SettingsFilePath(appName), raw)) {
         return defaultValue;
     }
     return ini::FindText(ini::Readable(raw).data, FullKey(section, key)).value_or(defaultValue);

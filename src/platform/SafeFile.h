@@ -17,7 +17,7 @@
 //   the next save (which holds the lock, so no other save can be using it).
 //
 // Every error is returned as a text for the user, with the system's reason.
-namespace penmark::store {
+namespace penmark::platform {
 
 // The settings folder, opened and locked; unlocked and closed when destroyed.
 class LockedFolder {
@@ -55,4 +55,4 @@ class LockedFolder {
 // when the file cannot be read (missing, a folder, a pipe, no permission).
 bool ReadWholeFile(const QString& path, QByteArray& data);
 
-}  // namespace penmark::store
+}  // namespace penmark::platform

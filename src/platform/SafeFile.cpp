@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "settings/SafeFile.h"
+#include "platform/SafeFile.h"
 
 #include <QFile>
 #include <QStringList>
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace penmark::store {
+namespace penmark::platform {
 
 namespace {
 
@@ -374,4 +374,4 @@ bool ReadWholeFile(const QString& path, QByteArray& data) {
     return error == 0;
 }
 
-}  // namespace penmark::store
+}  // namespace penmark::platform
