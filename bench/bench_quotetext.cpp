@@ -303,7 +303,8 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
-    SaveSetting(keys::App(), keys::DatasSection(), keys::DSymbolKey(), QStringLiteral(">>"));
+    settings::SaveSetting(settings::keys::App(), settings::keys::DatasSection(),
+                          settings::keys::DSymbolKey(), QStringLiteral(">>"));
 
     RegisterAll();
     benchmark::Initialize(&argc, argv);

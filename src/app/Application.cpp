@@ -29,7 +29,7 @@ int Run(QApplication& application, platform::SingleInstance& instance, Command c
     // The name notifier panels show for the tray item, and the class of every window on X11
     // (the desktop entry's StartupWMClass).
     QCoreApplication::setApplicationName(QStringLiteral("Penmark"));
-    SetStoreFailureReporter(platform::ReportStoreFailureInWindow);
+    settings::SetStoreFailureReporter(platform::ReportStoreFailureInWindow);
 
     QPointer<MainForm> main = new MainForm();
     // A later start on the same desktop brings this copy forward, or has it run its command
@@ -56,19 +56,19 @@ int Run(QApplication& application, platform::SingleInstance& instance, Command c
     // its close box does.
     // Nobody may be left to answer a message box then: failures to save are told without one.
     platform::OnDesktopClose(main, [main] {
-        SetStoreFailureReporter(platform::ReportStoreFailureWhileClosing);
+        settings::SetStoreFailureReporter(platform::ReportStoreFailureWhileClosing);
         if (!main.isNull()) {
             main->Unload();
         }
     });
     // A session manager asks before the session ends; the position is kept even if the
     // display goes away before the program is told to close.
-    QObject::connect(&application, &QGuiApplication::commitDataRequest, main,
-                     [main](QSessionManager&) {
-                         SetStoreFailureReporter(platform::ReportStoreFailureWhileClosing);
-                         main->SavePosition();
-                         SetStoreFailureReporter(platform::ReportStoreFailureInWindow);
-                     });
+    QObject::connect(
+        &application, &QGuiApplication::commitDataRequest, main, [main](QSessionManager&) {
+            settings::SetStoreFailureReporter(platform::ReportStoreFailureWhileClosing);
+            main->SavePosition();
+            settings::SetStoreFailureReporter(platform::ReportStoreFailureInWindow);
+        });
 
     main->Load();
     main->show();

@@ -176,10 +176,12 @@ void MainForm::AddTips() {
 MainForm::~MainForm() = default;
 
 void MainForm::Form_Load() {
-    const QString storedLeft = GetSetting(keys::App(), keys::StartupSection(), keys::PositionXKey(),
-                                          keys::kPositionDefault);
-    const QString storedTop = GetSetting(keys::App(), keys::StartupSection(), keys::PositionYKey(),
-                                         keys::kPositionDefault);
+    const QString storedLeft =
+        settings::GetSetting(settings::keys::App(), settings::keys::StartupSection(),
+                             settings::keys::PositionXKey(), settings::keys::kPositionDefault);
+    const QString storedTop =
+        settings::GetSetting(settings::keys::App(), settings::keys::StartupSection(),
+                             settings::keys::PositionYKey(), settings::keys::kPositionDefault);
     const StartCorner corner =
         BoundStartCorner(storedLeft, storedTop, platform::ScreenWidthTwips(),
                          platform::ScreenHeightTwips(), static_cast<float>(kClientWidth));
@@ -215,19 +217,21 @@ void MainForm::SavePosition() {
         return;
     }
     const int tpp = TwipsPerPixel();
-    SaveSetting(keys::App(), keys::StartupSection(), keys::PositionXKey(),
-                SingleText(platform::PixelsToTwips(at->x(), tpp)));
-    SaveSetting(keys::App(), keys::StartupSection(), keys::PositionYKey(),
-                SingleText(platform::PixelsToTwips(at->y(), tpp)));
+    settings::SaveSetting(settings::keys::App(), settings::keys::StartupSection(),
+                          settings::keys::PositionXKey(),
+                          settings::SingleText(platform::PixelsToTwips(at->x(), tpp)));
+    settings::SaveSetting(settings::keys::App(), settings::keys::StartupSection(),
+                          settings::keys::PositionYKey(),
+                          settings::SingleText(platform::PixelsToTwips(at->y(), tpp)));
 }
 
 void MainForm::RefreshSignMenus() {
     QAction* const entries[] = {menuSig1, menuSig2, menuSig3};
     QPushButton* const buttons[] = {Command2, Command3, Command4};
     for (int slot = 1; slot <= 3; ++slot) {
-        const QString name =
-            GetSetting(keys::App(), keys::DatasSection(), keys::SignatureNameKey(slot),
-                       keys::SignatureNameDefault(slot));
+        const QString name = settings::GetSetting(
+            settings::keys::App(), settings::keys::DatasSection(),
+            settings::keys::SignatureNameKey(slot), settings::keys::SignatureNameDefault(slot));
         entries[slot - 1]->setText(MenuCaption(name));
         buttons[slot - 1]->setToolTip(PlainTip(QStringLiteral("Copy \u201C%1\u201D").arg(name)));
     }

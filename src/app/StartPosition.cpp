@@ -10,7 +10,7 @@ namespace penmark::app {
 
 namespace {
 float Bounded(const QString& stored, float lowest, float highest) {
-    const std::optional<double> value = PositionNumber(stored);
+    const std::optional<double> value = settings::PositionNumber(stored);
     // A number too large for a single-precision position is as unusable as letters.
     if (!value || std::fabs(*value) > FLT_MAX || *value > static_cast<double>(highest) ||
         *value < static_cast<double>(lowest)) {

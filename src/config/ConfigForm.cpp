@@ -46,7 +46,8 @@ QPlainTextEdit* SignatureEdit(QPlainTextEdit* box) {
 }
 
 QString Datas(const QString& key, const QString& defaultValue) {
-    return GetSetting(keys::App(), keys::DatasSection(), key, defaultValue);
+    return settings::GetSetting(settings::keys::App(), settings::keys::DatasSection(), key,
+                                defaultValue);
 }
 
 }  // namespace
@@ -191,37 +192,40 @@ QLineEdit* ConfigForm::NameBox(int slot) const {
 
 void ConfigForm::Form_Load() {
     for (int slot = 1; slot <= 3; ++slot) {
-        platform::PutText(SignatureBox(slot),
-                          Datas(keys::SignatureKey(slot), keys::SignatureEditDefault(slot)));
+        platform::PutText(SignatureBox(slot), Datas(settings::keys::SignatureKey(slot),
+                                                    settings::keys::SignatureEditDefault(slot)));
     }
     for (int slot = 1; slot <= 3; ++slot) {
-        NameBox(slot)->setText(
-            Datas(keys::SignatureNameKey(slot), keys::SignatureNameDefault(slot)));
+        NameBox(slot)->setText(Datas(settings::keys::SignatureNameKey(slot),
+                                     settings::keys::SignatureNameDefault(slot)));
     }
-    TextADSymbol->setText(Datas(keys::ADSymbolKey(), keys::SymbolDefault()));
-    TextDSymbol->setText(Datas(keys::DSymbolKey(), keys::SymbolDefault()));
+    TextADSymbol->setText(Datas(settings::keys::ADSymbolKey(), settings::keys::SymbolDefault()));
+    TextDSymbol->setText(Datas(settings::keys::DSymbolKey(), settings::keys::SymbolDefault()));
 
     // The stored corner is the outer frame's. A key that is absent gives back the current edge,
     // and the window stays where its design puts it.
-    const QString currentLeft = SingleText(Left());
+    const QString currentLeft = settings::SingleText(Left());
     const QString left =
-        GetSetting(keys::App(), keys::StartupSection(), keys::PositionXKey(), currentLeft);
+        settings::GetSetting(settings::keys::App(), settings::keys::StartupSection(),
+                             settings::keys::PositionXKey(), currentLeft);
     if (left != currentLeft) {
         if (const std::optional<float> edge = StoredEdge(left)) {
             SetLeft(*edge);
         }
     }
-    const QString currentTop = SingleText(Top());
+    const QString currentTop = settings::SingleText(Top());
     const QString top =
-        GetSetting(keys::App(), keys::StartupSection(), keys::PositionYKey(), currentTop);
+        settings::GetSetting(settings::keys::App(), settings::keys::StartupSection(),
+                             settings::keys::PositionYKey(), currentTop);
     if (top != currentTop) {
         if (const std::optional<float> edge = StoredEdge(top)) {
             SetTop(*edge);
         }
     }
 
-    storedTelSign_ = Datas(keys::TelSignKey(), QString::number(keys::kTelSignDefault));
-    const int choice = TelSignSlot(storedTelSign_);
+    storedTelSign_ =
+        Datas(settings::keys::TelSignKey(), QString::number(settings::keys::kTelSignDefault));
+    const int choice = settings::TelSignSlot(storedTelSign_);
 
     CmbSign->clear();
     for (int slot = 1; slot <= 3; ++slot) {
@@ -244,23 +248,24 @@ void ConfigForm::CmbSign_Click() {
 
 void ConfigForm::Command2_Click() {
     platform::CommitComposition();
-    const QString datas = keys::DatasSection();
-    const QList<SettingValue> values = {
-        {datas, keys::SignatureKey(1), platform::TextOf(Penmark1)},
-        {datas, keys::SignatureKey(2), platform::TextOf(Penmark2)},
-        {datas, keys::SignatureKey(3), platform::TextOf(Penmark3)},
-        {datas, keys::SignatureNameKey(1), mSigN1->text()},
-        {datas, keys::SignatureNameKey(2), mSigN2->text()},
-        {datas, keys::SignatureNameKey(3), mSigN3->text()},
-        {datas, keys::ADSymbolKey(), TextADSymbol->text()},
-        {datas, keys::DSymbolKey(), TextDSymbol->text()},
-        {datas, keys::TelSignKey(), TelSignToStore(CmbSign->currentIndex(), storedTelSign_)},
+    const QString datas = settings::keys::DatasSection();
+    const QList<settings::SettingValue> values = {
+        {datas, settings::keys::SignatureKey(1), platform::TextOf(Penmark1)},
+        {datas, settings::keys::SignatureKey(2), platform::TextOf(Penmark2)},
+        {datas, settings::keys::SignatureKey(3), platform::TextOf(Penmark3)},
+        {datas, settings::keys::SignatureNameKey(1), mSigN1->text()},
+        {datas, settings::keys::SignatureNameKey(2), mSigN2->text()},
+        {datas, settings::keys::SignatureNameKey(3), mSigN3->text()},
+        {datas, settings::keys::ADSymbolKey(), TextADSymbol->text()},
+        {datas, settings::keys::DSymbolKey(), TextDSymbol->text()},
+        {datas, settings::keys::TelSignKey(),
+         TelSignToStore(CmbSign->currentIndex(), storedTelSign_)},
     };
     // All nine keys in one save: the file holds either all of them or, when the save fails,
     // none. The store has then told the user which file could not be written and why; the
     // window stays open with every edit, so that "O    K" can be pressed again once the cause is
     // fixed.
-    if (!SaveSettings(keys::App(), values)) {
+    if (!settings::SaveSettings(settings::keys::App(), values)) {
         return;
     }
     Unload();

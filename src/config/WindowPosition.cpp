@@ -14,7 +14,7 @@ float CentredEdge(float screenTwips, float outerTwips) {
 }
 
 std::optional<float> StoredEdge(QStringView text) {
-    const std::optional<double> number = PositionNumber(text);
+    const std::optional<double> number = settings::PositionNumber(text);
     if (!number) {
         return std::nullopt;
     }

@@ -189,12 +189,14 @@ void PhonForm::ConnectHandlers() {
 PhonForm::~PhonForm() = default;
 
 void PhonForm::Form_Load() {
-    const int slot = TelSignSlot(
-        GetSetting(keys::App(), keys::DatasSection(), keys::TelSignKey(), keys::kTelSignDefault));
+    const int slot = settings::TelSignSlot(
+        settings::GetSetting(settings::keys::App(), settings::keys::DatasSection(),
+                             settings::keys::TelSignKey(), settings::keys::kTelSignDefault));
     QString signature;
     if (slot >= 1 && slot <= 3) {
-        signature = GetSetting(keys::App(), keys::DatasSection(), keys::SignatureKey(slot),
-                               keys::SignatureEditDefault(slot));
+        signature = settings::GetSetting(settings::keys::App(), settings::keys::DatasSection(),
+                                         settings::keys::SignatureKey(slot),
+                                         settings::keys::SignatureEditDefault(slot));
     }
     platform::PutText(TxtMes, QStringLiteral("\r\n\r\n") + signature);
     platform::PutText(TxtTO, QString());

@@ -70,14 +70,14 @@ void Notify(const QString& message, bool critical) {
 
 }  // namespace
 
-void ReportStoreFailureInWindow(const StoreFailure& failure) {
+void ReportStoreFailureInWindow(const settings::StoreFailure& failure) {
     const int icon =
-        failure.kind == StoreFailure::Kind::WriteFailed ? MB_ICONERROR : MB_ICONWARNING;
-    MessageBox(DescribeStoreFailure(failure), QStringLiteral("Penmark"), MB_OK | icon);
+        failure.kind == settings::StoreFailure::Kind::WriteFailed ? MB_ICONERROR : MB_ICONWARNING;
+    MessageBox(settings::DescribeStoreFailure(failure), QStringLiteral("Penmark"), MB_OK | icon);
 }
 
-void ReportStoreFailureWhileClosing(const StoreFailure& failure) {
-    const QString message = DescribeStoreFailure(failure);
+void ReportStoreFailureWhileClosing(const settings::StoreFailure& failure) {
+    const QString message = settings::DescribeStoreFailure(failure);
     const QByteArray line = QStringLiteral("Penmark: %1\n").arg(message).toLocal8Bit();
     std::fputs(line.constData(), stderr);
     std::fflush(stderr);
@@ -85,7 +85,7 @@ void ReportStoreFailureWhileClosing(const StoreFailure& failure) {
     static QSet<QString> told;
     if (!told.contains(message)) {
         told.insert(message);
-        Notify(message, failure.kind == StoreFailure::Kind::WriteFailed);
+        Notify(message, failure.kind == settings::StoreFailure::Kind::WriteFailed);
     }
 }
 

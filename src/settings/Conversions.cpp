@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-namespace penmark {
+namespace penmark::settings {
 
 namespace {
 
@@ -202,4 +202,4 @@ QString SingleText(float value) {
     return QString::fromLatin1(buffer, ptr - buffer);
 }
 
-}  // namespace penmark
+}  // namespace penmark::settings

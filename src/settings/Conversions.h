@@ -7,7 +7,7 @@
 #include <optional>
 
 // Conversions between the stored texts and the numbers the readers use.
-namespace penmark {
+namespace penmark::settings {
 
 // The leading decimal number of a text: optional ASCII blanks (space, tab), an optional sign,
 // digits with an optional fractional part. "2.0" gives 2, "12abc" 12, "" and "abc" 0. U+3000 is
@@ -27,4 +27,4 @@ std::optional<double> PositionNumber(QStringView text);
 // 1365.5 -> "1365.5", -300 -> "-300").
 QString SingleText(float value);
 
-}  // namespace penmark
+}  // namespace penmark::settings

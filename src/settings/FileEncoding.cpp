@@ -3,7 +3,7 @@
 
 #include <QStringDecoder>
 
-namespace penmark::ini {
+namespace penmark::settings::ini {
 
 namespace {
 
@@ -95,4 +95,4 @@ ReadableData Readable(const QByteArray& file) {
     return result;
 }
 
-}  // namespace penmark::ini
+}  // namespace penmark::settings::ini

@@ -8,7 +8,7 @@
 // The settings file is UTF-8. A file in another encoding (Shift_JIS, as a Windows editor saves
 // it) is read as well as it can be, and counts as damaged, so that it is kept aside before it
 // is written again.
-namespace penmark::ini {
+namespace penmark::settings::ini {
 
 struct ReadableData {
     enum class Encoding {
@@ -38,4 +38,4 @@ ReadableData Readable(const QByteArray& file);
 // Whether this build can read Shift_JIS (the Qt library was built with ICU).
 bool CanReadShiftJis();
 
-}  // namespace penmark::ini
+}  // namespace penmark::settings::ini

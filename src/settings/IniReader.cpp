@@ -13,7 +13,7 @@
 // format errors. tst_inireader holds it against QSettings itself. The one difference is meant:
 // where QSettings splits a value at its commas into a list, this reader keeps the commas.
 
-namespace penmark::ini {
+namespace penmark::settings::ini {
 
 namespace {
 
@@ -453,4 +453,4 @@ int LineNumberAt(QByteArrayView data, qsizetype pos) {
     return number;
 }
 
-}  // namespace penmark::ini
+}  // namespace penmark::settings::ini

@@ -9,7 +9,7 @@
 
 // Reading the settings file's INI text the way QSettings reads it, for what the store needs
 // beyond QSettings.
-namespace penmark::ini {
+namespace penmark::settings::ini {
 
 // The text that the file's data gives fullKey ("Datas/Penmark1"), from the last line that sets
 // it, or nullopt when no line does. The value is unescaped as QSettings unescapes it ("\r\n",
@@ -36,4 +36,4 @@ std::optional<QString> FindDamage(QByteArrayView data);
 // Line number (from 1) of the byte at pos; CR LF, LF and a lone CR each end a line.
 int LineNumberAt(QByteArrayView data, qsizetype pos);
 
-}  // namespace penmark::ini
+}  // namespace penmark::settings::ini

@@ -9,7 +9,7 @@
 // iniEscapedString, variantToString, writeIniFile); tst_iniwriter holds them against QSettings.
 // QSettings of Qt 6.4 writes the sections, and the keys in each, in the order of their names.
 
-namespace penmark::ini {
+namespace penmark::settings::ini {
 
 namespace {
 
@@ -184,4 +184,4 @@ QStringList LostInWriting(const QList<StoredSetting>& settings, const QByteArray
     return lost;
 }
 
-}  // namespace penmark::ini
+}  // namespace penmark::settings::ini

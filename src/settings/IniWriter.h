@@ -11,7 +11,7 @@
 // Writing the settings file's INI text byte for byte as QSettings in Qt 6.4 writes it, so that
 // a file written here reads the same to QSettings and to ReadAll, and a file that QSettings
 // wrote comes out unchanged where its values are unchanged.
-namespace penmark::ini {
+namespace penmark::settings::ini {
 
 // The file's data for these settings: the sections in the order of their names, the general
 // section (keys without a section) as "[General]", each section's keys in the order of their
@@ -26,4 +26,4 @@ QStringList LostInWriting(const QList<StoredSetting>& settings, const QByteArray
 // Replaces the text of fullKey in settings, or adds it as a new key.
 void Put(QList<StoredSetting>& settings, const QString& fullKey, const QString& text);
 
-}  // namespace penmark::ini
+}  // namespace penmark::settings::ini

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/Keys.h"
 
-namespace penmark::keys {
+namespace penmark::settings::keys {
 
 namespace {
 
@@ -62,4 +62,4 @@ QString SymbolDefault() {
     return QStringLiteral(">>");
 }
 
-}  // namespace penmark::keys
+}  // namespace penmark::settings::keys

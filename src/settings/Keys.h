@@ -5,7 +5,7 @@
 
 // The program's key table: application "Penmark", sections "Datas" and "Startup", eleven keys,
 // and the default that each reader passes.
-namespace penmark::keys {
+namespace penmark::settings::keys {
 
 QString App();             // "Penmark"
 QString DatasSection();    // "Datas"
@@ -29,4 +29,4 @@ QString SymbolDefault();                 // ">>" (DSymbol and ADSymbol)
 constexpr int kTelSignDefault = 1;       // the number 1
 constexpr int kPositionDefault = 0;      // the number 0 (main window start-up)
 
-}  // namespace penmark::keys
+}  // namespace penmark::settings::keys

@@ -27,7 +27,7 @@
 // UTF-8) is copied aside before it is written again: what the user or another program put
 // there is never lost.
 
-namespace penmark {
+namespace penmark::settings {
 
 namespace {
 
@@ -220,4 +220,4 @@ QString DescribeStoreFailure(const StoreFailure& failure) {
         .arg(failure.file, failure.reason);
 }
 
-}  // namespace penmark
+}  // namespace penmark::settings

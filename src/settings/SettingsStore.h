@@ -10,7 +10,7 @@
 // key. Held as an INI file at $XDG_CONFIG_HOME/<app>/<app>.ini (~/.config/Penmark/Penmark.ini).
 // Every operation opens the file, reads or writes, and closes it again; nothing is cached between
 // calls, and a write is on disk (the whole file atomically replaced) when SaveSetting returns.
-namespace penmark {
+namespace penmark::settings {
 
 // The stored value, or defaultValue when the key does not exist. A key stored with the empty text
 // gives the empty text, not the default.
@@ -59,4 +59,4 @@ void SetStoreFailureReporter(StoreFailureReporter reporter);
 // The one-line message the user is shown for a failure (names the file and the reason).
 QString DescribeStoreFailure(const StoreFailure& failure);
 
-}  // namespace penmark
+}  // namespace penmark::settings

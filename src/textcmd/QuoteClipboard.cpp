@@ -113,8 +113,8 @@ QStringView DefaultSymbolSource::Symbol() {
 }
 
 Q_NEVER_INLINE void DefaultSymbolSource::Read() {
-    symbol_ =
-        GetSetting(keys::App(), keys::DatasSection(), keys::DSymbolKey(), keys::SymbolDefault());
+    symbol_ = settings::GetSetting(settings::keys::App(), settings::keys::DatasSection(),
+                                   settings::keys::DSymbolKey(), settings::keys::SymbolDefault());
     read_ = true;
 }
 

@@ -37,8 +37,9 @@ void RefForm::AddControls() {
 RefForm::~RefForm() = default;
 
 void RefForm::Form_Load() {
-    Reftxt->setText(
-        GetSetting(keys::App(), keys::DatasSection(), keys::ADSymbolKey(), keys::SymbolDefault()));
+    Reftxt->setText(settings::GetSetting(settings::keys::App(), settings::keys::DatasSection(),
+                                         settings::keys::ADSymbolKey(),
+                                         settings::keys::SymbolDefault()));
     Reftxt->setFocus(Qt::OtherFocusReason);
 }
 

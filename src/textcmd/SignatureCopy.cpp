@@ -8,12 +8,12 @@
 namespace penmark::textcmd {
 
 void CopySignature(int n) {
-    const QString key = keys::SignatureKey(n);
+    const QString key = settings::keys::SignatureKey(n);
     if (key.isEmpty()) {
         return;
     }
-    const QString text =
-        GetSetting(keys::App(), keys::DatasSection(), key, keys::SignatureCopyDefault());
+    const QString text = settings::GetSetting(settings::keys::App(), settings::keys::DatasSection(),
+                                              key, settings::keys::SignatureCopyDefault());
     clipboard::Clear();
     clipboard::SetText(text);
 }

@@ -23,6 +23,7 @@
 #include "textcmd/RefForm.h"
 
 using namespace penmark;
+using namespace penmark::settings;
 
 namespace {
 

@@ -34,6 +34,7 @@
 #include "textcmd/SignatureCopy.h"
 
 using namespace penmark;
+using namespace penmark::settings;
 using config::ConfigForm;
 using probe::OnDisk;
 

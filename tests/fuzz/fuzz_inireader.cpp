@@ -34,7 +34,7 @@ bool HasLoneSurrogate(const QString& text) {
 // surrogate has no UTF-8 form; a section called "general" in any case comes back as "General";
 // an empty name between slashes, or a slash at the end (written as a backslash, which then
 // escapes the "="), do not come back.
-bool ComesBackAsItWas(const penmark::ini::StoredSetting& setting) {
+bool ComesBackAsItWas(const penmark::settings::ini::StoredSetting& setting) {
     const QString& key = setting.fullKey;
     const qsizetype slash = key.indexOf(u'/');
     if (key.startsWith(u'/') || key.endsWith(u'/') || key.contains(QLatin1String("//"))) {
@@ -50,32 +50,35 @@ bool ComesBackAsItWas(const penmark::ini::StoredSetting& setting) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray file(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const penmark::ini::ReadableData readable = penmark::ini::Readable(file);
-    (void)penmark::ini::FindDamage(readable.data);
-    (void)penmark::ini::FindText(readable.data, QStringLiteral("Datas/Penmark1"));
+    const penmark::settings::ini::ReadableData readable = penmark::settings::ini::Readable(file);
+    (void)penmark::settings::ini::FindDamage(readable.data);
+    (void)penmark::settings::ini::FindText(readable.data, QStringLiteral("Datas/Penmark1"));
 
-    QList<penmark::ini::StoredSetting> kept;
-    for (const penmark::ini::StoredSetting& setting : penmark::ini::ReadAll(readable.data)) {
+    QList<penmark::settings::ini::StoredSetting> kept;
+    for (const penmark::settings::ini::StoredSetting& setting :
+         penmark::settings::ini::ReadAll(readable.data)) {
         if (ComesBackAsItWas(setting)) {
             kept.append(setting);
         }
     }
     // The store's check finds no loss where there is none.
-    const QByteArray written = penmark::ini::WriteAll(kept);
-    if (!penmark::ini::LostInWriting(kept, written).isEmpty()) {
+    const QByteArray written = penmark::settings::ini::WriteAll(kept);
+    if (!penmark::settings::ini::LostInWriting(kept, written).isEmpty()) {
         std::abort();
     }
-    if (penmark::ini::FindDamage(written) || penmark::ini::ScanUtf8(written).invalid != 0) {
+    if (penmark::settings::ini::FindDamage(written) ||
+        penmark::settings::ini::ScanUtf8(written).invalid != 0) {
         std::abort();
     }
     QHash<QString, QString> again;
-    for (const penmark::ini::StoredSetting& setting : penmark::ini::ReadAll(written)) {
+    for (const penmark::settings::ini::StoredSetting& setting :
+         penmark::settings::ini::ReadAll(written)) {
         again.insert(setting.fullKey, setting.text);
     }
     if (again.size() != kept.size()) {
         std::abort();
     }
-    for (const penmark::ini::StoredSetting& setting : kept) {
+    for (const penmark::settings::ini::StoredSetting& setting : kept) {
         const auto found = again.constFind(setting.fullKey);
         if (found == again.constEnd() || *found != setting.text) {
             std::abort();

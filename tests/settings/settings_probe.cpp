@@ -50,20 +50,20 @@ int main(int argc, char** argv) {
         return Usage();
     }
     const QString command = args.first();
-    const QString appName = penmark::keys::App();
+    const QString appName = penmark::settings::keys::App();
 
     if (command == QLatin1String("path") && args.size() == 1) {
-        PrintLine(QStringLiteral("path:") + ToHex(penmark::SettingsFilePath(appName)));
+        PrintLine(QStringLiteral("path:") + ToHex(penmark::settings::SettingsFilePath(appName)));
         return 0;
     }
     if (command == QLatin1String("cycle") && args.size() == 1) {
         for (int generation = 0;; ++generation) {
-            QList<penmark::SettingValue> values;
+            QList<penmark::settings::SettingValue> values;
             for (const QString& key : penmark::probe::ConfigurationKeys()) {
-                values.append({penmark::keys::DatasSection(), key,
+                values.append({penmark::settings::keys::DatasSection(), key,
                                penmark::probe::CycleValue(key, generation)});
             }
-            if (!penmark::SaveSettings(appName, values)) {
+            if (!penmark::settings::SaveSettings(appName, values)) {
                 return 3;
             }
         }
@@ -89,18 +89,21 @@ int main(int argc, char** argv) {
     }
     if (command == QLatin1String("get")) {
         PrintLine(QStringLiteral("value:") +
-                  ToHex(penmark::GetSetting(appName, *section, *key, *text)));
+                  ToHex(penmark::settings::GetSetting(appName, *section, *key, *text)));
         return 0;
     }
     if (command == QLatin1String("set")) {
-        penmark::SetStoreFailureReporter([](const penmark::StoreFailure& failure) {
-            const bool damaged = failure.kind == penmark::StoreFailure::Kind::DamagedFileSetAside;
-            PrintLine(QStringLiteral("failure:%1:%2:%3:%4")
-                          .arg(damaged ? QStringLiteral("DamagedFileSetAside")
-                                       : QStringLiteral("WriteFailed"),
-                               ToHex(failure.file), ToHex(failure.reason), ToHex(failure.keptAs)));
-        });
-        const bool saved = penmark::SaveSetting(appName, *section, *key, *text);
+        penmark::settings::SetStoreFailureReporter(
+            [](const penmark::settings::StoreFailure& failure) {
+                const bool damaged =
+                    failure.kind == penmark::settings::StoreFailure::Kind::DamagedFileSetAside;
+                PrintLine(QStringLiteral("failure:%1:%2:%3:%4")
+                              .arg(damaged ? QStringLiteral("DamagedFileSetAside")
+                                           : QStringLiteral("WriteFailed"),
+                                   ToHex(failure.file), ToHex(failure.reason),
+                                   ToHex(failure.keptAs)));
+            });
+        const bool saved = penmark::settings::SaveSetting(appName, *section, *key, *text);
         PrintLine(QStringLiteral("saved:%1").arg(saved ? 1 : 0));
         return saved ? 0 : 3;
     }

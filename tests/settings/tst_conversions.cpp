@@ -90,7 +90,7 @@ void TstConversions::leadingNumber_data() {
 void TstConversions::leadingNumber() {
     QFETCH(QString, text);
     QFETCH(double, expected);
-    const double actual = penmark::LeadingNumber(text);
+    const double actual = penmark::settings::LeadingNumber(text);
     QVERIFY2(Same(actual, expected), qPrintable(QString::number(actual, 'g', 17)));
 }
 
@@ -122,7 +122,7 @@ void TstConversions::telSignSlot_data() {
 void TstConversions::telSignSlot() {
     QFETCH(QString, text);
     QFETCH(int, slot);
-    QCOMPARE(penmark::TelSignSlot(text), slot);
+    QCOMPARE(penmark::settings::TelSignSlot(text), slot);
 }
 
 void TstConversions::positionNumber_data() {
@@ -180,7 +180,7 @@ void TstConversions::positionNumber_data() {
 void TstConversions::positionNumber() {
     QFETCH(QString, text);
     QFETCH(std::optional<double>, expected);
-    const std::optional<double> actual = penmark::PositionNumber(text);
+    const std::optional<double> actual = penmark::settings::PositionNumber(text);
     QVERIFY2(actual.has_value() == expected.has_value() && (!actual || Same(*actual, *expected)),
              qPrintable(Describe(actual)));
 }
@@ -209,7 +209,7 @@ void TstConversions::singleText_data() {
 void TstConversions::singleText() {
     QFETCH(float, value);
     QFETCH(QString, text);
-    QCOMPARE(penmark::SingleText(value), text);
+    QCOMPARE(penmark::settings::SingleText(value), text);
 }
 
 void TstConversions::singleTextReadsBackAsTheSameFloat() {
@@ -220,8 +220,8 @@ void TstConversions::singleTextReadsBackAsTheSameFloat() {
          value < std::numeric_limits<float>::max() / 1.7f; value *= 1.7f) {
         for (const float candidate :
              {value, -value, std::nextafter(value, 0.0f), value + 0.5f, std::round(value)}) {
-            const QString text = penmark::SingleText(candidate);
-            const std::optional<double> back = penmark::PositionNumber(text);
+            const QString text = penmark::settings::SingleText(candidate);
+            const std::optional<double> back = penmark::settings::PositionNumber(text);
             QVERIFY2(back.has_value(), qPrintable(text));
             QVERIFY2(static_cast<float>(*back) == candidate, qPrintable(text));
             QVERIFY2(!text.contains(u'e') && !text.contains(u'E'), qPrintable(text));

@@ -131,7 +131,7 @@ void TstIniReader::findText() {
     QFETCH(QByteArray, data);
     QFETCH(QString, key);
     QFETCH(std::optional<QString>, expected);
-    const std::optional<QString> actual = penmark::ini::FindText(data, key);
+    const std::optional<QString> actual = penmark::settings::ini::FindText(data, key);
     QVERIFY2(actual == expected,
              qPrintable(Show(actual) + QStringLiteral(" != ") + Show(expected)));
 }
@@ -163,7 +163,7 @@ void TstIniReader::findDamage_data() {
 void TstIniReader::findDamage() {
     QFETCH(QByteArray, data);
     QFETCH(QString, expected);
-    const std::optional<QString> actual = penmark::ini::FindDamage(data);
+    const std::optional<QString> actual = penmark::settings::ini::FindDamage(data);
     QCOMPARE(actual.value_or(QString()), expected);
 }
 
@@ -258,11 +258,11 @@ void TstIniReader::agreesWithQSettings() {
                                     .arg(n)
                                     .arg(QString::fromLatin1(data.toPercentEncoding()), key);
         QVERIFY2(qt.status != QSettings::AccessError, qPrintable(context));
-        const bool damaged = penmark::ini::FindDamage(data).has_value();
+        const bool damaged = penmark::settings::ini::FindDamage(data).has_value();
         QVERIFY2(damaged == qt.formatError, qPrintable(context));
         damagedFiles += damaged ? 1 : 0;
 
-        const std::optional<QString> text = penmark::ini::FindText(data, key);
+        const std::optional<QString> text = penmark::settings::ini::FindText(data, key);
         QVERIFY2(text.has_value() == qt.value.has_value(), qPrintable(context));
         if (qt.value && qt.value->typeId() == QMetaType::QString) {
             QVERIFY2(text == qt.value->toString(),

@@ -51,11 +51,11 @@ QByteArray WrittenByQSettings(const QString& path, const QByteArray& data,
 }
 
 QByteArray WrittenHere(const QByteArray& data, const QList<Write>& writes) {
-    QList<penmark::ini::StoredSetting> settings = penmark::ini::ReadAll(data);
+    QList<penmark::settings::ini::StoredSetting> settings = penmark::settings::ini::ReadAll(data);
     for (const Write& write : writes) {
-        penmark::ini::Put(settings, write.fullKey, write.value);
+        penmark::settings::ini::Put(settings, write.fullKey, write.value);
     }
-    return penmark::ini::WriteAll(settings);
+    return penmark::settings::ini::WriteAll(settings);
 }
 
 // Texts that need every kind of escape.
@@ -174,7 +174,8 @@ void TstIniWriter::sameBytesAsQSettings() {
     QCOMPARE(written, expected);
     // And every value written reads back as it was.
     for (const Write& write : writes) {
-        QCOMPARE(penmark::ini::FindText(written, write.fullKey).value_or(QStringLiteral("<none>")),
+        QCOMPARE(penmark::settings::ini::FindText(written, write.fullKey)
+                     .value_or(QStringLiteral("<none>")),
                  write.value);
     }
 }
@@ -200,7 +201,8 @@ void TstIniWriter::randomTextsComeBack() {
         QCOMPARE(written, WrittenByQSettings(path, QByteArray(), writes));
         QSettings settings(path, QSettings::IniFormat);
         for (const Write& write : writes) {
-            QCOMPARE(penmark::ini::FindText(written, write.fullKey), std::optional(write.value));
+            QCOMPARE(penmark::settings::ini::FindText(written, write.fullKey),
+                     std::optional(write.value));
             if (!write.value.contains(u',')) {
                 // QSettings reads an unquoted comma as a list; the program's reader keeps it.
                 QCOMPARE(settings.value(write.fullKey).toString(), write.value);

@@ -3,7 +3,7 @@
 
 #include "settings/Keys.h"
 
-namespace keys = penmark::keys;
+namespace keys = penmark::settings::keys;
 
 class TstSettingKeys : public QObject {
     Q_OBJECT

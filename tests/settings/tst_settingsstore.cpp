@@ -30,9 +30,6 @@
 #include "support/ProbeCodec.h"
 #include "support/SettingsProbe.h"
 
-using penmark::GetSetting;
-using penmark::SaveSetting;
-using penmark::StoreFailure;
 using penmark::probe::ConfigurationKeys;
 using penmark::probe::CycleValue;
 using penmark::probe::FromHex;
@@ -40,6 +37,9 @@ using penmark::probe::ProbeEnvironment;
 using penmark::probe::ProbeProgram;
 using penmark::probe::ProbeRun;
 using penmark::probe::ToHex;
+using penmark::settings::GetSetting;
+using penmark::settings::SaveSetting;
+using penmark::settings::StoreFailure;
 
 namespace {
 
@@ -85,10 +85,10 @@ std::optional<QByteArray> ReadFile(const QString& path) {
 class FailureRecorder {
   public:
     FailureRecorder() {
-        penmark::SetStoreFailureReporter(
+        penmark::settings::SetStoreFailureReporter(
             [this](const StoreFailure& failure) { failures.append(failure); });
     }
-    ~FailureRecorder() { penmark::SetStoreFailureReporter({}); }
+    ~FailureRecorder() { penmark::settings::SetStoreFailureReporter({}); }
     FailureRecorder(const FailureRecorder&) = delete;
     FailureRecorder& operator=(const FailureRecorder&) = delete;
 
@@ -250,12 +250,12 @@ void TstSettingsStore::init() {
 }
 
 void TstSettingsStore::cleanup() {
-    penmark::SetStoreFailureReporter({});
+    penmark::settings::SetStoreFailureReporter({});
     tmp_.reset();
 }
 
 void TstSettingsStore::filePath() {
-    QCOMPARE(penmark::SettingsFilePath(kApp), IniPath());
+    QCOMPARE(penmark::settings::SettingsFilePath(kApp), IniPath());
 }
 
 void TstSettingsStore::filePathFromEnvironment_data() {
@@ -331,7 +331,7 @@ void TstSettingsStore::writtenHereReadByAnotherProcess() {
     // reads the value as QSettings wrote it.
     const std::optional<QByteArray> file = ReadFile(IniPath());
     QVERIFY(file);
-    QCOMPARE(penmark::ini::FindText(*file, QStringLiteral("Datas/Penmark1"))
+    QCOMPARE(penmark::settings::ini::FindText(*file, QStringLiteral("Datas/Penmark1"))
                  .value_or(QStringLiteral("<not found>")),
              value);
 }
@@ -370,7 +370,7 @@ void TstSettingsStore::allValuesSideBySide() {
 }
 
 void TstSettingsStore::overwritingKeepsTheOtherKeys() {
-    namespace keys = penmark::keys;
+    namespace keys = penmark::settings::keys;
     const QList<QPair<QString, QString>> datas = {
         {keys::SignatureKey(1), QStringLiteral("one\r\nline 2")},
         {keys::SignatureKey(2), QStringLiteral("two")},
@@ -659,7 +659,7 @@ void TstSettingsStore::writeFailure() {
         QCOMPARE(failure.file, IniPath());
         QVERIFY2(failure.reason.contains(expectedReason), qPrintable(failure.reason));
         QVERIFY(failure.keptAs.isEmpty());
-        const QString message = penmark::DescribeStoreFailure(failure);
+        const QString message = penmark::settings::DescribeStoreFailure(failure);
         QVERIFY2(message.contains(IniPath()) && message.contains(failure.reason),
                  qPrintable(message));
     }
@@ -844,8 +844,8 @@ QStringList EntriesOf(const QString& folder) {
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-QList<penmark::SettingValue> Configuration(const QString& prefix) {
-    QList<penmark::SettingValue> values;
+QList<penmark::settings::SettingValue> Configuration(const QString& prefix) {
+    QList<penmark::settings::SettingValue> values;
     for (const QString& key : ConfigurationKeys()) {
         values.append({kDatas, key, prefix + key});
     }
@@ -869,13 +869,13 @@ void TstSettingsStore::shiftJisFile_data() {
 void TstSettingsStore::shiftJisFile() {
     QFETCH(QString, text);
     QFETCH(QString, penmark1);
-    if (!penmark::ini::CanReadShiftJis()) {
+    if (!penmark::settings::ini::CanReadShiftJis()) {
         QSKIP("this Qt library has no Shift_JIS converter (built without ICU)");
     }
     QStringEncoder toShiftJis("Shift_JIS");
     const QByteArray content = toShiftJis(text);
     QVERIFY(!toShiftJis.hasError());
-    QVERIFY(penmark::ini::ScanUtf8(content).invalid > 0);
+    QVERIFY(penmark::settings::ini::ScanUtf8(content).invalid > 0);
     QVERIFY(WriteFile(IniPath(), content));
 
     QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing), penmark1);
@@ -891,7 +891,7 @@ void TstSettingsStore::shiftJisFile() {
     // Written again in UTF-8, every value as it was read.
     const std::optional<QByteArray> written = ReadFile(IniPath());
     QVERIFY(written);
-    QCOMPARE(penmark::ini::ScanUtf8(*written).invalid, 0);
+    QCOMPARE(penmark::settings::ini::ScanUtf8(*written).invalid, 0);
     QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), penmark1);
     QCOMPARE(ProbeGet(kStartup, QStringLiteral("Config_X1")), QStringLiteral("15"));
     QCOMPARE(ProbeStatus().value_or(-1), int(QSettings::NoError));
@@ -903,9 +903,9 @@ void TstSettingsStore::textThatCannotBeStored() {
     FailureRecorder recorder;
     QString halfPair = QStringLiteral("a");
     halfPair += QChar(0xD800);
-    QVERIFY(
-        !penmark::SaveSettings(kApp, {{kDatas, QStringLiteral("Penmark1"), halfPair},
-                                      {kDatas, QStringLiteral("Penmark2"), QStringLiteral("b")}}));
+    QVERIFY(!penmark::settings::SaveSettings(
+        kApp, {{kDatas, QStringLiteral("Penmark1"), halfPair},
+               {kDatas, QStringLiteral("Penmark2"), QStringLiteral("b")}}));
     QCOMPARE(recorder.failures.size(), 1);
     QVERIFY2(recorder.failures.first().reason.contains(QStringLiteral("Penmark1")),
              qPrintable(recorder.failures.first().reason));
@@ -913,7 +913,7 @@ void TstSettingsStore::textThatCannotBeStored() {
 }
 
 void TstSettingsStore::configurationSavedTogether() {
-    QVERIFY(penmark::SaveSettings(kApp, Configuration(QStringLiteral("first "))));
+    QVERIFY(penmark::settings::SaveSettings(kApp, Configuration(QStringLiteral("first "))));
     const std::optional<QByteArray> first = ReadFile(IniPath());
     QVERIFY(first);
     for (const QString& key : ConfigurationKeys()) {
@@ -930,9 +930,9 @@ void TstSettingsStore::configurationSavedTogether() {
     QVERIFY(FillUp(tmp_->path() + QStringLiteral("/mnt")));
     {
         FailureRecorder recorder;
-        QList<penmark::SettingValue> values = Configuration(QStringLiteral("second "));
+        QList<penmark::settings::SettingValue> values = Configuration(QStringLiteral("second "));
         values.last().value = QString(20000, u'長');
-        QVERIFY(!penmark::SaveSettings(kApp, values));
+        QVERIFY(!penmark::settings::SaveSettings(kApp, values));
         QCOMPARE(recorder.failures.size(), 1);
         QVERIFY2(recorder.failures.first().reason.contains(ErrnoText(ENOSPC)),
                  qPrintable(recorder.failures.first().reason));
@@ -1104,17 +1104,19 @@ void TstSettingsStore::killedDuringSave() {
             QVERIFY2(round == 0, "the file went missing");
             continue;
         }
-        const QList<penmark::ini::StoredSetting> settings = penmark::ini::ReadAll(*data);
+        const QList<penmark::settings::ini::StoredSetting> settings =
+            penmark::settings::ini::ReadAll(*data);
         QCOMPARE(settings.size(), ConfigurationKeys().size());
         const QString first =
-            penmark::ini::FindText(*data, QStringLiteral("Datas/Penmark1")).value_or(QString());
+            penmark::settings::ini::FindText(*data, QStringLiteral("Datas/Penmark1"))
+                .value_or(QString());
         const int generation =
             first.section(u'#', 1).section(u'\r', 0, 0).toInt();  // "Penmark1 #12\r\n..."
         for (const QString& key : ConfigurationKeys()) {
-            QCOMPARE(penmark::ini::FindText(*data, kDatas + u'/' + key),
+            QCOMPARE(penmark::settings::ini::FindText(*data, kDatas + u'/' + key),
                      std::optional(CycleValue(key, generation)));
         }
-        QVERIFY(!penmark::ini::FindDamage(*data));
+        QVERIFY(!penmark::settings::ini::FindDamage(*data));
         ++killedAfterASave;
         // At most the one temporary name of a save killed just before its rename.
         QStringList entries = EntriesOf(folder);
@@ -1203,7 +1205,7 @@ void TstSettingsStore::describeFailure() {
     failure.file = file;
     failure.reason = reason;
     failure.keptAs = keptAs;
-    QCOMPARE(penmark::DescribeStoreFailure(failure), expected);
+    QCOMPARE(penmark::settings::DescribeStoreFailure(failure), expected);
 }
 
 void TstSettingsStore::defaultReporterWritesWarning() {
@@ -1212,7 +1214,7 @@ void TstSettingsStore::defaultReporterWritesWarning() {
     const QRegularExpression warning(QRegularExpression::escape(IniPath()) + QStringLiteral(".*") +
                                      QRegularExpression::escape(ErrnoText(ENOTDIR)));
 
-    penmark::SetStoreFailureReporter({});
+    penmark::settings::SetStoreFailureReporter({});
     QTest::ignoreMessage(QtWarningMsg, warning);
     // Expected warnings are ignored above; any other one fails the test.
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
@@ -1220,11 +1222,11 @@ void TstSettingsStore::defaultReporterWritesWarning() {
 
     // An installed reporter replaces the warning; an empty one brings it back.
     int reported = 0;
-    penmark::SetStoreFailureReporter([&reported](const StoreFailure&) { ++reported; });
+    penmark::settings::SetStoreFailureReporter([&reported](const StoreFailure&) { ++reported; });
     QVERIFY(!SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("x")));
     QCOMPARE(reported, 1);
 
-    penmark::SetStoreFailureReporter({});
+    penmark::settings::SetStoreFailureReporter({});
     QTest::ignoreMessage(QtWarningMsg, warning);
     QVERIFY(!SaveSetting(kApp, kDatas, QStringLiteral("Penmark1"), QStringLiteral("x")));
     QCOMPARE(reported, 1);

@@ -26,7 +26,7 @@ class ConfigHome {
 
     // Stores a value the way another run of the program would have left it.
     void Put(const QString& section, const QString& key, const QString& value) const {
-        QVERIFY2(penmark::SaveSetting(QStringLiteral("Penmark"), section, key, value),
+        QVERIFY2(penmark::settings::SaveSetting(QStringLiteral("Penmark"), section, key, value),
                  qPrintable(IniPath()));
     }
 
@@ -37,7 +37,7 @@ class ConfigHome {
             return QString();
         }
         const std::optional<QString> text =
-            penmark::ini::FindText(file.readAll(), section + QLatin1Char('/') + key);
+            penmark::settings::ini::FindText(file.readAll(), section + QLatin1Char('/') + key);
         return text ? *text : QString();
     }
 
