@@ -9,6 +9,7 @@
 #include "app/MainForm.h"
 #include "app/RunCommand.h"
 #include "platform/DesignFonts.h"
+#include "platform/DesktopClipboard.h"
 #include "platform/DesktopSignals.h"
 #include "platform/ProgramIcon.h"
 #include "platform/ServerTime.h"
@@ -76,6 +77,9 @@ int Run(QApplication& application, platform::SingleInstance& instance, Command c
         platform::WithCurrentServerTime(main, [main, command] { RunCommand(*main, command); });
     }
     const int status = QApplication::exec();
+    // A quoted text the program serves itself would end with it: a clipboard manager, where
+    // the desktop runs one, is given it first.
+    platform::DesktopClipboardHandOver(platform::CloseTimeLeft(std::chrono::seconds(1)));
     delete main.data();
     platform::FinishNotifications();
     return status;

@@ -49,6 +49,7 @@ struct NoXSelection {
     }
     bool Own(const QByteArray&) { return false; }
     void Release() {}
+    bool HandOver(std::chrono::milliseconds) { return false; }
 };
 NoXSelection* X() {
     return nullptr;
@@ -142,6 +143,11 @@ void DesktopClipboardSetDesktopText(QByteArray text) {
         }
     }
     Clipboard()->setText(QString::fromUtf8(text), QClipboard::Clipboard);
+}
+
+bool DesktopClipboardHandOver(std::chrono::milliseconds within) {
+    auto* x = X();
+    return x != nullptr && x->HandOver(within);
 }
 
 }  // namespace penmark::platform

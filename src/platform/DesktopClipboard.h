@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstddef>
 
 // The desktop's clipboard, in the program's own text form (CR LF line ends), and as the bytes the
@@ -46,5 +47,11 @@ DesktopText DesktopClipboardRead(std::size_t limit);
 // Puts text (UTF-8, the desktop's line ends) on the clipboard; readers get these bytes as they
 // are.
 void DesktopClipboardSetDesktopText(QByteArray text);
+
+// Before the program ends: hands a text the program itself serves (X11) to the desktop's
+// clipboard manager, waiting at most within for it to be taken, so the text stays on the
+// clipboard after the program is gone. True when a manager took it. Where the toolkit holds the
+// clipboard, the toolkit does this itself when it ends.
+bool DesktopClipboardHandOver(std::chrono::milliseconds within);
 
 }  // namespace penmark::platform

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <csignal>
 
+#include <algorithm>
 #include <utility>
 
 namespace penmark::platform {
@@ -60,6 +61,19 @@ bool Install(int signal, void (*handler)(int), bool keepIgnored) {
     return ::sigaction(signal, &action, nullptr) == 0;
 }
 }  // namespace
+
+std::chrono::milliseconds CloseTimeLeft(std::chrono::milliseconds wanted) {
+    if (closingSignal == 0) {
+        return wanted;
+    }
+    struct itimerval left {};
+    ::getitimer(ITIMER_REAL, &left);
+    const std::chrono::milliseconds margin{100};
+    const auto remaining =
+        std::chrono::milliseconds(left.it_value.tv_sec * 1000 + left.it_value.tv_usec / 1000) -
+        margin;
+    return std::clamp(remaining, std::chrono::milliseconds{0}, wanted);
+}
 
 bool OnDesktopClose(QObject* context, std::function<void()> handler) {
     if (signalPipe[0] < 0) {

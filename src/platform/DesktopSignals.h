@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 class QObject;
@@ -22,5 +23,9 @@ bool OnDesktopClose(QObject* context, std::function<void()> handler);
 
 // How long the program has to end after the first signal, in milliseconds.
 constexpr int kCloseDeadlineMs = 900;
+
+// How long a last step of closing down may take: at most wanted, and once a signal began
+// closing down, no more than what is left of its deadline less a margin for ending.
+std::chrono::milliseconds CloseTimeLeft(std::chrono::milliseconds wanted);
 
 }  // namespace penmark::platform

@@ -64,7 +64,7 @@ struct Connection {
     xcb_connection_t* c = nullptr;
     xcb_window_t window = 0;
     xcb_atom_t clipboard = 0, targets = 0, timestamp = 0, utf8 = 0, textPlainUtf8 = 0, text = 0,
-               incr = 0;
+               incr = 0, multiple = 0, atomPair = 0;
 
     Connection() = default;
     Connection(const Connection&) = delete;
@@ -108,6 +108,8 @@ struct Connection {
         textPlainUtf8 = Intern("text/plain;charset=utf-8");
         text = Intern("TEXT");
         incr = Intern("INCR");
+        multiple = Intern("MULTIPLE");
+        atomPair = Intern("ATOM_PAIR");
         return !Broken();
     }
 };
@@ -295,30 +297,62 @@ class XSelectionServer {
             held = held_;
             since = ownedSince_;
         }
-        if (ours) {
-            const xcb_atom_t target = request->target;
-            if (target == x_.targets) {
-                const xcb_atom_t offered[] = {x_.targets,       x_.timestamp, x_.utf8,
-                                              x_.textPlainUtf8, x_.text,      XCB_ATOM_STRING};
-                xcb_change_property(x_.c, XCB_PROP_MODE_REPLACE, request->requestor, property,
-                                    XCB_ATOM_ATOM, 32, std::size(offered), offered);
-                notify.property = property;
-            } else if (target == x_.timestamp) {
-                xcb_change_property(x_.c, XCB_PROP_MODE_REPLACE, request->requestor, property,
-                                    XCB_ATOM_INTEGER, 32, 1, &since);
-                notify.property = property;
-            } else if (target == x_.utf8 || target == x_.textPlainUtf8 || target == x_.text) {
-                Put(request->requestor, property, target == x_.text ? x_.utf8 : target, held);
-                notify.property = property;
-            } else if (target == XCB_ATOM_STRING) {
-                Put(request->requestor, property, XCB_ATOM_STRING,
-                    QString::fromUtf8(held).toLatin1());
+        if (ours && request->target == x_.multiple && request->property != XCB_NONE) {
+            if (AnswerEach(request->requestor, property, held, since)) {
                 notify.property = property;
             }
+        } else if (ours && Answer(request->requestor, request->target, property, held, since)) {
+            notify.property = property;
         }
         xcb_send_event(x_.c, 0, request->requestor, XCB_EVENT_MASK_NO_EVENT,
                        reinterpret_cast<const char*>(&notify));
         xcb_flush(x_.c);
+    }
+
+    // Puts the text as target into the requestor's property; false for a target not offered.
+    bool Answer(xcb_window_t requestor, xcb_atom_t target, xcb_atom_t property,
+                const QByteArray& held, xcb_timestamp_t since) {
+        if (target == x_.targets) {
+            const xcb_atom_t offered[] = {x_.targets,       x_.timestamp, x_.multiple,    x_.utf8,
+                                          x_.textPlainUtf8, x_.text,      XCB_ATOM_STRING};
+            xcb_change_property(x_.c, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_ATOM, 32,
+                                std::size(offered), offered);
+        } else if (target == x_.timestamp) {
+            xcb_change_property(x_.c, XCB_PROP_MODE_REPLACE, requestor, property, XCB_ATOM_INTEGER,
+                                32, 1, &since);
+        } else if (target == x_.utf8 || target == x_.textPlainUtf8 || target == x_.text) {
+            Put(requestor, property, target == x_.text ? x_.utf8 : target, held);
+        } else if (target == XCB_ATOM_STRING) {
+            Put(requestor, property, XCB_ATOM_STRING, QString::fromUtf8(held).toLatin1());
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    // MULTIPLE: the requestor's property lists pairs of a target and a property; each is
+    // answered, and the property of a target not offered is set to None in the list.
+    bool AnswerEach(xcb_window_t requestor, xcb_atom_t property, const QByteArray& held,
+                    xcb_timestamp_t since) {
+        Owned<xcb_get_property_reply_t> reply(xcb_get_property_reply(
+            x_.c,
+            xcb_get_property(x_.c, 0, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 4096),
+            nullptr));
+        if (!reply || reply->format != 32) {
+            return false;
+        }
+        const auto count = static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) / 4;
+        std::vector<xcb_atom_t> pairs(count - count % 2);
+        std::memcpy(pairs.data(), xcb_get_property_value(reply.get()), pairs.size() * 4);
+        for (std::size_t k = 0; k < pairs.size(); k += 2) {
+            if (pairs[k] == x_.multiple || pairs[k + 1] == XCB_NONE ||
+                !Answer(requestor, pairs[k], pairs[k + 1], held, since)) {
+                pairs[k + 1] = XCB_NONE;
+            }
+        }
+        xcb_change_property(x_.c, XCB_PROP_MODE_REPLACE, requestor, property, reply->type, 32,
+                            static_cast<uint32_t>(pairs.size()), pairs.data());
+        return true;
     }
 
     void Put(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t type, const QByteArray& data) {
@@ -722,6 +756,50 @@ bool XSelection::Owns() const {
 
 void XSelection::Release() {
     state_->server.Release();
+}
+
+bool XSelection::HandOver(std::chrono::milliseconds within) {
+    State& s = *state_;
+    const auto deadline = Clock::now() + within;
+    if (s.x.Broken() || !s.server.Owns()) {
+        return false;
+    }
+    const xcb_atom_t manager = s.x.Intern("CLIPBOARD_MANAGER");
+    const xcb_atom_t saveTargets = s.x.Intern("SAVE_TARGETS");
+    Owned<xcb_get_selection_owner_reply_t> ownerReply(
+        xcb_get_selection_owner_reply(s.x.c, xcb_get_selection_owner(s.x.c, manager), nullptr));
+    if (!ownerReply || ownerReply->owner == XCB_NONE) {
+        return false;  // no clipboard manager: the text ends with the program, as on any desktop
+    }
+    const xcb_window_t managerWindow = ownerReply->owner;
+    s.Drain();
+    const uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(s.x.c, managerWindow, XCB_CW_EVENT_MASK, &watch);
+    // No list of targets in the property: the manager saves every one offered. Meanwhile the
+    // serving thread answers the manager's requests.
+    xcb_delete_property(s.x.c, s.x.window, s.property);
+    xcb_convert_selection(s.x.c, s.x.window, manager, saveTargets, s.property, XCB_CURRENT_TIME);
+    Owned<xcb_generic_event_t> event = s.Wait(
+        [&](const xcb_generic_event_t* e) {
+            if (State::IsDestroyOf(e, managerWindow)) {
+                return true;
+            }
+            if (ResponseType(e) != XCB_SELECTION_NOTIFY) {
+                return false;
+            }
+            const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
+            return n->requestor == s.x.window && n->selection == manager;
+        },
+        deadline);
+    const bool saved =
+        event && ResponseType(event.get()) == XCB_SELECTION_NOTIFY &&
+        reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property != XCB_NONE;
+    if (!s.x.Broken()) {
+        const uint32_t none = 0;
+        xcb_change_window_attributes(s.x.c, managerWindow, XCB_CW_EVENT_MASK, &none);
+        xcb_flush(s.x.c);
+    }
+    return saved;
 }
 
 }  // namespace penmark::platform

@@ -43,6 +43,10 @@ class XSelection final : public QObject {
     bool Owns() const;
     // Gives the clipboard up (nobody owns it afterwards) and lets go of the text.
     void Release();
+    // Before the program ends: when it owns the clipboard and the desktop runs a clipboard
+    // manager, asks the manager to save the text (SAVE_TARGETS) and goes on serving it until the
+    // manager says it is done, or within has passed. True when the manager took the text.
+    bool HandOver(std::chrono::milliseconds within);
 
   private:
     struct State;

@@ -7,9 +7,13 @@
 //                                 the first one
 //   selection_owner picture       offers only a PNG picture
 //   selection_owner serve FILE    offers the bytes of FILE as UTF-8 text, in chunks when large
+//   selection_owner manager FILE  a clipboard manager: asked to save the clipboard
+//                                 (SAVE_TARGETS), fetches its UTF-8 text with MULTIPLE, writes
+//                                 it to FILE, takes the clipboard and says so
+//   selection_owner manager-hang  a clipboard manager that never answers
 //
-// Prints "ready" once it holds the clipboard; ends when another program takes it (printing
-// "lost"), except in hang.
+// Prints "ready" once it holds the clipboard (CLIPBOARD_MANAGER for the managers); ends when
+// another program takes it (printing "lost"), except in hang and the managers.
 
 #include <xcb/xcb.h>
 
@@ -36,11 +40,99 @@ xcb_atom_t Atom(const char* name) {
 
 constexpr std::size_t kChunk = 64 * 1024;
 
+// The answer to request, telling that the text is in property (None: refused).
+xcb_selection_notify_event_t Answer(const xcb_selection_request_event_t* request,
+                                    xcb_atom_t property) {
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request->time;
+    notify.requestor = request->requestor;
+    notify.selection = request->selection;
+    notify.target = request->target;
+    notify.property = property;
+    return notify;
+}
+
+xcb_generic_event_t* WaitFor(int wanted) {
+    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
+        if ((event->response_type & 0x7f) == wanted) {
+            return event;
+        }
+        std::free(event);
+    }
+    return nullptr;
+}
+
+xcb_get_property_reply_t* Take(xcb_window_t window, xcb_atom_t property) {
+    return xcb_get_property_reply(
+        c, xcb_get_property(c, 1, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 28),
+        nullptr);
+}
+
+// Saves the clipboard's UTF-8 text as a clipboard manager does: MULTIPLE with the one target,
+// the text read in chunks when the owner sends it so. False when it could not be had.
+bool Save(xcb_window_t window, const char* path) {
+    const xcb_atom_t clipboard = Atom("CLIPBOARD");
+    const xcb_atom_t multiple = Atom("MULTIPLE");
+    const xcb_atom_t pairType = Atom("ATOM_PAIR");
+    const xcb_atom_t incr = Atom("INCR");
+    const xcb_atom_t pairs[] = {Atom("UTF8_STRING"), Atom("_SAVED_TEXT")};
+    const xcb_atom_t list = Atom("_SAVED_LIST");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, list, pairType, 32, 2, pairs);
+    xcb_convert_selection(c, window, clipboard, multiple, list, XCB_CURRENT_TIME);
+    xcb_flush(c);
+    xcb_generic_event_t* notify = WaitFor(XCB_SELECTION_NOTIFY);
+    const bool answered = notify != nullptr &&
+                          reinterpret_cast<xcb_selection_notify_event_t*>(notify)->property == list;
+    std::free(notify);
+    xcb_get_property_reply_t* answer = answered ? Take(window, list) : nullptr;
+    const bool given = answer != nullptr && xcb_get_property_value_length(answer) == 8 &&
+                       static_cast<const xcb_atom_t*>(xcb_get_property_value(answer))[1] != 0;
+    std::free(answer);
+    if (!given) {
+        return false;
+    }
+    std::string text;
+    xcb_get_property_reply_t* reply = Take(window, pairs[1]);
+    xcb_flush(c);
+    const bool chunked = reply != nullptr && reply->type == incr;
+    if (reply != nullptr && !chunked) {
+        text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    }
+    std::free(reply);
+    while (chunked) {
+        xcb_generic_event_t* event = WaitFor(XCB_PROPERTY_NOTIFY);
+        const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event);
+        if (event == nullptr) {
+            return false;
+        }
+        const bool chunk = p->atom == pairs[1] && p->state == XCB_PROPERTY_NEW_VALUE;
+        std::free(event);
+        if (!chunk) {
+            continue;
+        }
+        reply = Take(window, pairs[1]);
+        xcb_flush(c);
+        const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply));
+        text.append(static_cast<const char*>(xcb_get_property_value(reply)), length);
+        std::free(reply);
+        if (length == 0) {
+            break;
+        }
+    }
+    std::ofstream(path, std::ios::binary) << text;
+    // The manager holds the clipboard from now on, as the real ones do.
+    xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s hang|die|picture|serve FILE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s hang|die|picture|serve FILE|manager FILE|manager-hang\n",
+                     argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
@@ -62,8 +154,39 @@ int main(int argc, char** argv) {
     }
     xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
     const xcb_window_t window = xcb_generate_id(c);
+    const uint32_t changes = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &changes);
+    const bool manager = mode == "manager" || mode == "manager-hang";
+    if (manager) {
+        if (mode == "manager" && argc != 3) {
+            return 2;
+        }
+        const xcb_atom_t selection = Atom("CLIPBOARD_MANAGER");
+        xcb_set_selection_owner(c, window, selection, XCB_CURRENT_TIME);
+        std::free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr));
+        std::printf("ready\n");
+        std::fflush(stdout);
+        xcb_generic_event_t* request = mode == "manager" ? WaitFor(XCB_SELECTION_REQUEST) : nullptr;
+        if (request == nullptr) {
+            for (;;) {
+                pause();
+            }
+        }
+        auto* asked = reinterpret_cast<xcb_selection_request_event_t*>(request);
+        const bool saved = asked->target == Atom("SAVE_TARGETS") && Save(window, argv[2]);
+        const xcb_selection_notify_event_t notify =
+            Answer(asked, saved ? asked->property : xcb_atom_t{XCB_NONE});
+        xcb_send_event(c, 0, asked->requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
+        xcb_flush(c);
+        std::printf(notify.property != XCB_NONE ? "saved\n" : "not saved\n");
+        std::fflush(stdout);
+        for (;;) {
+            pause();
+        }
+    }
     const xcb_atom_t clipboard = Atom("CLIPBOARD");
     const xcb_atom_t targets = Atom("TARGETS");
     const xcb_atom_t utf8 = Atom("UTF8_STRING");
@@ -91,13 +214,7 @@ int main(int argc, char** argv) {
         }
         if (type == XCB_SELECTION_REQUEST) {
             const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
-            xcb_selection_notify_event_t notify{};
-            notify.response_type = XCB_SELECTION_NOTIFY;
-            notify.time = request->time;
-            notify.requestor = request->requestor;
-            notify.selection = request->selection;
-            notify.target = request->target;
-            notify.property = request->property;
+            xcb_selection_notify_event_t notify = Answer(request, request->property);
             if (request->target == targets) {
                 const xcb_atom_t offered[] = {targets, mode == "picture" ? png : utf8};
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,

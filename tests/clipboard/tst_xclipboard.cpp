@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "clipboard/Clipboard.h"
+#include "platform/DesktopClipboard.h"
 #include "platform/LineEnds.h"
 #include "platform/MessageBox.h"
 #include "platform/XSelection.h"
@@ -171,6 +172,57 @@ class TstXClipboard : public QObject {
         Owner next({QStringLiteral("serve"), File("next")});
         QVERIFY(next.Ready());
         QTRY_VERIFY(!platform::XSelection::Instance()->Owns());
+    }
+
+    // Before the program ends, a result it serves goes to the desktop's clipboard manager, which
+    // fetches it as the managers do (MULTIPLE, in chunks when large) and then holds the clipboard.
+    void handsTheResultToTheClipboardManager_data() { texts_data(); }
+    void handsTheResultToTheClipboardManager() {
+        QFETCH(QByteArray, text);
+        {
+            Owner owner({QStringLiteral("serve"), File(text)});
+            QVERIFY(owner.Ready());
+            textcmd::QuoteClipboardWithDefaultSymbol();
+            QVERIFY(owner.Ended());
+        }
+        QVERIFY(platform::XSelection::Instance()->Owns());
+        const QString saved = files_.filePath(QStringLiteral("saved"));
+        QFile::remove(saved);
+        Owner manager({QStringLiteral("manager"), saved});
+        QVERIFY(manager.Ready());
+        // Far longer than any save takes: only a manager that never answers waits this long.
+        QVERIFY(platform::DesktopClipboardHandOver(std::chrono::seconds(60)));
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray expected = QuotedTheLongWay(text);
+        const QByteArray got = file.readAll();
+        QCOMPARE(got.size(), expected.size());
+        QVERIFY(got == expected);
+        QTRY_VERIFY(!platform::XSelection::Instance()->Owns());  // the manager holds it now
+    }
+
+    // With no manager, or one that never answers, the program is not held up: the hand-over
+    // ends at its deadline, and the text is served until then.
+    void noClipboardManagerNoHandOver_data() {
+        QTest::addColumn<QString>("manager");
+        QTest::newRow("no clipboard manager") << QString();
+        QTest::newRow("manager that never answers") << QStringLiteral("manager-hang");
+    }
+    void noClipboardManagerNoHandOver() {
+        QFETCH(QString, manager);
+        platform::DesktopClipboardSetDesktopText("kept\n");
+        QVERIFY(platform::XSelection::Instance()->Owns());
+        std::unique_ptr<Owner> running;
+        if (!manager.isEmpty()) {
+            running = std::make_unique<Owner>(QStringList{manager});
+            QVERIFY(running->Ready());
+        }
+        QVERIFY(!platform::DesktopClipboardHandOver(std::chrono::milliseconds(300)));
+        QVERIFY(platform::XSelection::Instance()->Owns());
+        const QByteArray byXclip = ReadByXclip();
+        if (!byXclip.isNull()) {
+            QCOMPARE(byXclip, QByteArray("kept\n"));
+        }
     }
 
     // An owner that does not answer, ends on the way, or holds no text: one message for a failed
