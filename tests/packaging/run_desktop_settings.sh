@@ -39,7 +39,8 @@ run_pid=$!
 
 running() {
     desktop_pid_alive "$run_pid" || return 2
-    grep -q '^run: Penmark is running' "$work/run.log"
+    # grep's status 2 (no log yet) would tell desktop_poll to give up: not yet is status 1.
+    grep -qs '^run: Penmark is running' "$work/run.log" || return 1
 }
 desktop_poll 60 running || fail "Penmark did not come up on the virtual desktop"
 [[ -s $work/state/penmark-desktop.png ]] || fail "no screenshot in the state folder"
