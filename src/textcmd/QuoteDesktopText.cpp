@@ -59,42 +59,63 @@ inline std::size_t Sum(__m128i counters) {
 }
 #endif
 
-Counts Count(const char* in, std::size_t n) {
-    Counts counts;
-    std::size_t i = 0;
+// Per-byte counters of the bytes equal to what, summed before they can overflow; pairs also
+// counts the bytes equal to what that are followed by next (then looking at the byte after each
+// block, for pairs across blocks). Four blocks a round, so that the loads overlap.
 #if defined(__SSE2__)
-    // Per-byte counters, summed before they can overflow; each block also looks at the byte
-    // after it, for CR LF pairs across blocks. Four blocks a round, so that the loads overlap.
-    const __m128i cr = _mm_set1_epi8(kCR);
-    const __m128i lf = _mm_set1_epi8(kLF);
+template <bool kPairs>
+void CountBlocks(const char* in, std::size_t n, std::size_t& i, char what, char next,
+                 std::size_t& whats, std::size_t& nexts, std::size_t& pairs) {
+    const __m128i first = _mm_set1_epi8(what);
+    const __m128i second = _mm_set1_epi8(next);
     constexpr std::size_t kRound = 64;
     while (i + kRound + 1 <= n) {
-        __m128i crs = _mm_setzero_si128();
-        __m128i lfs = _mm_setzero_si128();
-        __m128i pairs = _mm_setzero_si128();
+        __m128i firsts = _mm_setzero_si128();
+        __m128i seconds = _mm_setzero_si128();
+        __m128i both = _mm_setzero_si128();
         const std::size_t rounds = std::min<std::size_t>((n - 1 - i) / kRound, 63);
         for (std::size_t r = 0; r < rounds; ++r, i += kRound) {
             for (std::size_t k = 0; k < kRound; k += 16) {
                 const __m128i block = Load(in + i + k);
-                const __m128i isCR = _mm_cmpeq_epi8(block, cr);
-                crs = _mm_sub_epi8(crs, isCR);
-                lfs = _mm_sub_epi8(lfs, _mm_cmpeq_epi8(block, lf));
-                pairs = _mm_sub_epi8(pairs,
-                                     _mm_and_si128(isCR, _mm_cmpeq_epi8(Load(in + i + k + 1), lf)));
+                const __m128i isFirst = _mm_cmpeq_epi8(block, first);
+                firsts = _mm_sub_epi8(firsts, isFirst);
+                if constexpr (kPairs) {
+                    both = _mm_sub_epi8(
+                        both, _mm_and_si128(isFirst, _mm_cmpeq_epi8(Load(in + i + k + 1), second)));
+                } else {
+                    seconds = _mm_sub_epi8(seconds, _mm_cmpeq_epi8(block, second));
+                }
             }
         }
-        counts.cr += Sum(crs);
-        counts.lf += Sum(lfs);
-        counts.crlf += Sum(pairs);
+        whats += Sum(firsts);
+        nexts += Sum(seconds);
+        pairs += Sum(both);
     }
+}
 #endif
-    for (; i < n; ++i) {
-        if (in[i] == kCR) {
-            ++counts.cr;
-            counts.crlf += i + 1 < n && in[i + 1] == kLF ? 1 : 0;
-        } else if (in[i] == kLF) {
-            ++counts.lf;
-        }
+
+Counts Count(const char* in, std::size_t n) {
+    Counts counts;
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // LF and CR first; the CR LF pairs only in a text that has a CR at all, which on a desktop
+    // whose lines end with LF is seldom.
+    CountBlocks<false>(in, n, i, kCR, kLF, counts.cr, counts.lf, counts.crlf);
+#endif
+    for (std::size_t k = i; k < n; ++k) {
+        counts.cr += in[k] == kCR ? 1 : 0;
+        counts.lf += in[k] == kLF ? 1 : 0;
+    }
+    if (counts.cr == 0) {
+        return counts;
+    }
+    i = 0;
+#if defined(__SSE2__)
+    std::size_t unused = 0;
+    CountBlocks<true>(in, n, i, kCR, kLF, unused, unused, counts.crlf);
+#endif
+    for (; i + 1 < n; ++i) {
+        counts.crlf += in[i] == kCR && in[i + 1] == kLF ? 1 : 0;
     }
     return counts;
 }
@@ -221,7 +242,8 @@ DesktopQuote TooLarge(std::size_t size) {
     return quote;
 }
 
-template <typename Ask>
+// kSteady: every answer of ask is the first one.
+template <bool kSteady, typename Ask>
 DesktopQuote Quote(const QByteArray& text, Ask ask, std::size_t limit) {
     const QStringView firstAnswer = ask();
     DesktopQuote quote;
@@ -300,6 +322,40 @@ DesktopQuote Quote(const QByteArray& text, Ask ask, std::size_t limit) {
                 }
             }
         }
+        // With one short symbol for every line, windows of 64 bytes go at fixed places in the
+        // text, each line end in them handled from the window's mask: the next window's loads
+        // never wait for where a line ended. A window with a CR, or that starts a run of empty
+        // lines, is left to the ways below; so is the end of the text.
+        if constexpr (kSteady) {
+            const bool emptyRuns = !symbol.emptyLines.isEmpty();
+            const std::size_t symbolSize = symbol.Size();
+            while (symbolSize <= kShortSymbol && i + 2 * kWindow <= n) {
+                std::uint64_t lfBits = 0;
+                std::uint64_t crBits = 0;
+                for (std::size_t k = 0; k < kWindow; k += 16) {
+                    const __m128i block = Load(in + i + k);
+                    Store(o + k, block);
+                    lfBits |= std::uint64_t{static_cast<std::uint32_t>(
+                                  _mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)))}
+                              << k;
+                    crBits |= std::uint64_t{static_cast<std::uint32_t>(
+                                  _mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)))}
+                              << k;
+                }
+                if (crBits != 0 || (emptyRuns && (lfBits & 0xFFFF) == 0xFFFF)) {
+                    break;
+                }
+                for (; lfBits != 0; lfBits &= lfBits - 1, ++endsDone) {
+                    // The symbol after the line end at p, and the window's rest after it again.
+                    const auto p = static_cast<std::size_t>(__builtin_ctzll(lfBits)) + 1;
+                    std::memcpy(o + p, symbol.shortBytes, kShortSymbol);
+                    o += symbolSize;
+                    std::memcpy(o + p, in + i + p, kWindow);
+                }
+                o += kWindow;
+                i += kWindow;
+            }
+        }
         // A window of 64 bytes from the line's start is stored whole and its first line end
         // taken from one mask: most lines fit, so the branch on it is one the processor foresees.
         while (i + kWindow <= n) {
@@ -350,10 +406,10 @@ DesktopQuote QuoteDesktopText(const QByteArray& text, SymbolSource& source, std:
     if (source.Steady()) {
         // Every later answer would be the first one again: asking is left out.
         const QStringView symbol = source.Symbol();
-        return Quote(
+        return Quote<true>(
             text, [symbol] { return symbol; }, limit);
     }
-    return Quote(
+    return Quote<false>(
         text, [&source] { return source.Symbol(); }, limit);
 }
 

@@ -130,6 +130,19 @@ class TstQuoteDesktopText : public QObject {
                 QCOMPARE(quote.text.toPercentEncoding(), expected.toPercentEncoding());
                 QCOMPARE(source.Asks(), oracle.Asks());
             }
+            // A steady source (the stored or a fixed symbol) takes another way through lines
+            // without CR; the same text with its CRs left out goes that way most of the time.
+            if (symbols.size() == 1) {
+                for (const QByteArray& steadyText : {text, QByteArray(text).replace('\r', "")}) {
+                    Rotating once(symbols);
+                    FixedSymbolSource steady(symbols[0]);
+                    const QByteArray want = ByWayOfTheProgramText(steadyText, once);
+                    const QByteArray got = QuoteDesktopText(steadyText, steady, kNoLimit).text;
+                    if (got != want) {
+                        QCOMPARE(got.toPercentEncoding(), want.toPercentEncoding());
+                    }
+                }
+            }
         }
     }
 
