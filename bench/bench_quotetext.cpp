@@ -9,7 +9,8 @@
 //         there: this compares the work of quoting with the work of copying;
 //   cold  every output of 128 KiB or more is fresh memory from the system, as for the first large
 //         quote in a process: the page faults are counted in. x_fresh_copy compares with a plain
-//         copy into fresh memory of the same size.
+//         copy into fresh memory of the same size in the system's small pages, x_fresh_huge_copy
+//         with one into huge pages, asked for as QuoteDesktopText asks for them.
 // Three symbol sources: fixed (the engine alone), default (the default-symbol command's source,
 // reading the settings file at the first ask of every run), typed (the quotation symbol window's
 // source, reading a text box at every ask).
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -36,6 +38,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include "AllocationMeter.h"
 #include "Corpus.h"
@@ -167,6 +170,30 @@ Quoted Quote(const Texts& texts, Engine engine, Source kind) {
     return Quoted();
 }
 
+// The pages a fresh block is given: the system's small ones, or huge ones where asked for, as
+// QuoteDesktopText asks for them for a large result. Told explicitly, so that the baseline does
+// not depend on what the system happens to give.
+enum class Pages { Small, Huge };
+
+// A plain copy of bytes into a block fresh from the system.
+double FreshCopySeconds(const void* input, std::size_t bytes, Pages pages) {
+    const Clock::time_point start = Clock::now();
+    auto* fresh = static_cast<char*>(std::malloc(bytes));
+    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(fresh) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(fresh) + bytes) & ~(kHuge - 1);
+    if (end > begin) {
+        madvise(reinterpret_cast<void*>(begin), end - begin,
+                pages == Pages::Huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    }
+    std::memcpy(fresh, input, bytes);
+    benchmark::DoNotOptimize(fresh);
+    benchmark::ClobberMemory();
+    const double seconds = Seconds(start, Clock::now());
+    std::free(fresh);
+    return seconds;
+}
+
 void BM_Quote(benchmark::State& state, Engine engine, Regime regime, Source kind, Corpus corpus,
               std::size_t megabytes) {
     const Texts& texts = TextsFor(corpus, megabytes * kMB);
@@ -183,6 +210,7 @@ void BM_Quote(benchmark::State& state, Engine engine, Regime regime, Source kind
 
     double copySeconds = 0;
     double freshCopySeconds = 0;
+    double freshHugeCopySeconds = 0;
     double quoteSeconds = 0;
     std::size_t peakExtra = 0;
     std::size_t outputBytes = 0;
@@ -193,13 +221,8 @@ void BM_Quote(benchmark::State& state, Engine engine, Regime regime, Source kind
         copySeconds += Seconds(start, Clock::now());
 
         if (regime == Regime::Cold) {
-            start = Clock::now();
-            void* fresh = std::malloc(bytes);
-            std::memcpy(fresh, input, bytes);
-            benchmark::DoNotOptimize(fresh);
-            benchmark::ClobberMemory();
-            freshCopySeconds += Seconds(start, Clock::now());
-            std::free(fresh);
+            freshCopySeconds += FreshCopySeconds(input, bytes, Pages::Small);
+            freshHugeCopySeconds += FreshCopySeconds(input, bytes, Pages::Huge);
         }
 
         const std::size_t heldBefore = bench::AllocatedBytes();
@@ -223,6 +246,7 @@ void BM_Quote(benchmark::State& state, Engine engine, Regime regime, Source kind
     state.counters["x_copy"] = quoteSeconds / copySeconds;
     if (regime == Regime::Cold) {
         state.counters["x_fresh_copy"] = quoteSeconds / freshCopySeconds;
+        state.counters["x_fresh_huge_copy"] = quoteSeconds / freshHugeCopySeconds;
     }
     state.counters["out/in"] = static_cast<double>(outputBytes) / inputBytes;
     state.counters["extra/in"] = static_cast<double>(peakExtra) / inputBytes;
