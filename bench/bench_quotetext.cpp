@@ -175,10 +175,14 @@ Quoted Quote(const Texts& texts, Engine engine, Source kind) {
 // not depend on what the system happens to give.
 enum class Pages { Small, Huge };
 
-// A plain copy of bytes into a block fresh from the system.
+// A plain copy of bytes into a block fresh from the system: mapped for the copy, never from the
+// allocator, which may hand out a block whose pages were kept.
 double FreshCopySeconds(const void* input, std::size_t bytes, Pages pages) {
     const Clock::time_point start = Clock::now();
-    auto* fresh = static_cast<char*>(std::malloc(bytes));
+    void* fresh = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (fresh == MAP_FAILED) {
+        return 0;
+    }
     constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
     const auto begin = (reinterpret_cast<std::uintptr_t>(fresh) + kHuge - 1) & ~(kHuge - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(fresh) + bytes) & ~(kHuge - 1);
@@ -190,7 +194,7 @@ double FreshCopySeconds(const void* input, std::size_t bytes, Pages pages) {
     benchmark::DoNotOptimize(fresh);
     benchmark::ClobberMemory();
     const double seconds = Seconds(start, Clock::now());
-    std::free(fresh);
+    munmap(fresh, bytes);
     return seconds;
 }
 
