@@ -87,12 +87,21 @@ done
 rss() {
     awk -v key="$2:" '$1 == key {print $2}' "/proc/$1/status"
 }
+# holds FILE: the clipboard's text starts as FILE does.
+holds() {
+    cmp -s -n 64 <(timeout 10 xclip -selection clipboard -o 2>/dev/null | head -c 64) "$1"
+}
 # own FILE: xclip holds the clipboard with FILE, in the background, until another program takes it.
+# xclip says it waits before the server has made it the owner, so the clipboard itself is asked:
+# the previous case's owner may still hold it for a moment.
 own() {
     xclip -quiet -selection clipboard -i "$1" >"$work/xclip.log" 2>&1 &
     xclip_pid=$!
-    desktop_poll 30 grep -q "Waiting for selection" "$work/xclip.log" ||
-        { echo "xclip did not take the clipboard" >&2; exit 1; }
+    if ! desktop_poll 30 grep -q "Waiting for selection" "$work/xclip.log" ||
+        ! desktop_poll 30 holds "$1"; then
+        echo "xclip did not take the clipboard" >&2
+        exit 1
+    fi
 }
 if [[ -n $e2e_sizes ]]; then
     echo "== clipboard to clipboard under a private X server"
