@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "app/StartPosition.h"
 #include "platform/DesignFonts.h"
@@ -141,27 +142,17 @@ void MainForm::ConnectMenu() {
     connect(menuSig1, &QAction::triggered, this, &MainForm::menuSig1_Click);
     connect(menuSig2, &QAction::triggered, this, &MainForm::menuSig2_Click);
     connect(menuSig3, &QAction::triggered, this, &MainForm::menuSig3_Click);
-    connect(menuRef, &QAction::triggered, this, [this] {
-        if (!RaiseModalWindow()) {
-            menuRef_Click();
-        }
-    });
     connect(menuRefDef, &QAction::triggered, this, &MainForm::menuRefDef_Click);
-    connect(menuTel, &QAction::triggered, this, [this] {
-        if (!RaiseModalWindow()) {
-            menuTel_Click();
-        }
-    });
-    connect(menuCfg, &QAction::triggered, this, [this] {
-        if (!RaiseModalWindow()) {
-            menuCfg_Click();
-        }
-    });
-    connect(menuAbout, &QAction::triggered, this, [this] {
-        if (!RaiseModalWindow()) {
-            menuAbout_Click();
-        }
-    });
+    for (const auto& [entry, click] : {std::pair{menuRef, &MainForm::menuRef_Click},
+                                       std::pair{menuTel, &MainForm::menuTel_Click},
+                                       std::pair{menuCfg, &MainForm::menuCfg_Click},
+                                       std::pair{menuAbout, &MainForm::menuAbout_Click}}) {
+        connect(entry, &QAction::triggered, this, [this, click = click] {
+            if (!RaiseModalWindow()) {
+                (this->*click)();
+            }
+        });
+    }
     connect(menuEnd, &QAction::triggered, this, &MainForm::menuEnd_Click);
 }
 

@@ -7,9 +7,9 @@ namespace penmark::app {
 
 class MainForm;
 
-// Runs a command given on the command line through the handler of its menu entry. While a
-// window of the program is open modally, a command that would open another window brings the
-// open one to the front instead, as the tray icon does; the clipboard commands run.
+// Runs a command given on the command line as a pick of its tray menu entry: while a window
+// of the program is open modally, a command that would open another window brings the open one
+// to the front instead; the clipboard commands run.
 void RunCommand(MainForm& main, Command command);
 
 }  // namespace penmark::app
