@@ -93,15 +93,11 @@ void QuoteProgramText(SymbolSource& source) {
 }  // namespace
 
 void QuoteClipboard(SymbolSource& source) {
-#if defined(Q_OS_WIN)
-    QuoteProgramText(source);
-#else
     if (clipboard::HoldsDesktopBytes()) {
         QuoteDesktopBytes(source);
     } else {
         QuoteProgramText(source);
     }
-#endif
 }
 
 QStringView DefaultSymbolSource::Symbol() {
