@@ -369,17 +369,15 @@ QList<SectionPart> SplitSections(QByteArrayView data, qsizetype* unclosedHeader 
     return parts;
 }
 
-}  // namespace
-
-QList<StoredSetting> ReadAll(QByteArrayView data) {
-    // QSettings reads the sections in the order of their names, and a key read again takes the
-    // later value.
+// Calls visit(fullKey, rawValue) for every setting line of the data, in the order in which
+// QSettings reads them: the sections in the order of their names, so that of two lines for one
+// key the later call is the one that counts.
+template <typename Visit>
+void ForEachSettingLine(QByteArrayView data, Visit visit) {
     QList<SectionPart> parts = SplitSections(data);
     std::stable_sort(parts.begin(), parts.end(), [](const SectionPart& a, const SectionPart& b) {
         return a.prefix < b.prefix;
     });
-    QList<StoredSetting> settings;
-    QHash<QString, qsizetype> indexOfKey;
     for (const SectionPart& part : parts) {
         const QByteArrayView lines = data.sliced(part.begin, part.end - part.begin);
         qsizetype pos = 0;
@@ -389,29 +387,48 @@ QList<StoredSetting> ReadAll(QByteArrayView data) {
                 continue;
             }
             const QByteArrayView text = lines.sliced(line.start, line.length);
-            const QString key = part.prefix + UnescapeIniKey(text.first(line.equalsPos).trimmed());
-            const QString value = StoredText(UnescapeIniText(text.sliced(line.equalsPos + 1)));
-            const auto found = indexOfKey.constFind(key);
-            if (found != indexOfKey.constEnd()) {
-                settings[*found].text = value;
-            } else {
-                indexOfKey.insert(key, settings.size());
-                settings.append({key, value});
-            }
+            visit(part.prefix + UnescapeIniKey(text.first(line.equalsPos).trimmed()),
+                  text.sliced(line.equalsPos + 1));
         }
     }
+}
+
+QString ValueText(QByteArrayView rawValue) {
+    return StoredText(UnescapeIniText(rawValue));
+}
+
+}  // namespace
+
+QList<StoredSetting> ReadAll(QByteArrayView data) {
+    QList<StoredSetting> settings;
+    QHash<QString, qsizetype> indexOfKey;
+    ForEachSettingLine(data, [&](const QString& key, QByteArrayView rawValue) {
+        const QString value = ValueText(rawValue);
+        const auto found = indexOfKey.constFind(key);
+        if (found != indexOfKey.constEnd()) {
+            settings[*found].text = value;
+        } else {
+            indexOfKey.insert(key, settings.size());
+            settings.append({key, value});
+        }
+    });
     return settings;
 }
 
 std::optional<QString> FindText(QByteArrayView data, const QString& fullKey) {
     // A key can come from two sections only through a general-section line such as
-    // "Datas\\Penmark1=...", which a line in [Datas] overrides wherever it stands.
-    for (const StoredSetting& setting : ReadAll(data)) {
-        if (setting.fullKey == fullKey) {
-            return setting.text;
+    // "Datas\\Penmark1=...", which a line in [Datas] overrides wherever it stands. Only the
+    // value that counts is unescaped.
+    std::optional<QByteArrayView> found;
+    ForEachSettingLine(data, [&](const QString& key, QByteArrayView rawValue) {
+        if (key == fullKey) {
+            found = rawValue;
         }
+    });
+    if (!found) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return ValueText(*found);
 }
 
 std::optional<QString> FindDamage(QByteArrayView data) {
