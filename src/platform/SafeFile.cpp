@@ -53,12 +53,18 @@ int WriteAll(int fd, const QByteArray& data) {
     return 0;
 }
 
+// Writes all of data and syncs fd; returns 0 or the first error.
+int WriteSync(int fd, const QByteArray& data) {
+    const int error = WriteAll(fd, data);
+    if (error == 0 && ::fsync(fd) != 0) {
+        return errno;
+    }
+    return error;
+}
+
 // Writes, syncs and closes fd; returns 0 or the first error.
 int WriteSyncClose(int fd, const QByteArray& data) {
-    int error = WriteAll(fd, data);
-    if (error == 0 && ::fsync(fd) != 0) {
-        error = errno;
-    }
+    int error = WriteSync(fd, data);
     if (::close(fd) != 0 && error == 0 && errno != EINTR) {
         error = errno;
     }
@@ -271,10 +277,7 @@ QString LockedFolder::Replace(const QString& name, const QByteArray& data, int m
             return CannotWrite(data.size(), folder_, error);
         }
     } else {
-        int error = WriteAll(fd, data);
-        if (error == 0 && ::fsync(fd) != 0) {
-            error = errno;
-        }
+        int error = WriteSync(fd, data);
         if (error != 0) {
             ::close(fd);
             return CannotWrite(data.size(), folder_, error);
@@ -308,10 +311,7 @@ QString LockedFolder::KeepCopy(const QString& name, const QByteArray& data, QStr
     int fd = OpenUnnamed(fd_, 0600);
     if (fd >= 0) {
         // The copy is written whole before it gets its name: a kill leaves no half copy.
-        int error = WriteAll(fd, data);
-        if (error == 0 && ::fsync(fd) != 0) {
-            error = errno;
-        }
+        int error = WriteSync(fd, data);
         if (error != 0) {
             ::close(fd);
             return QStringLiteral("cannot write \"%1\": %2")
