@@ -251,14 +251,6 @@ void SetNotifyIconMenu(HWND32 hWnd, std::uint32_t uID, QMenu* menu) {
     ApplyMenu(*found);
 }
 
-bool NotifyIconIsPanelItem(HWND32 hWnd, std::uint32_t uID) {
-    NOTIFYICONDATA data{};
-    data.hWnd = hWnd;
-    data.uID = uID;
-    const auto found = Trays().constFind(TrayKey(data));
-    return found != Trays().constEnd() && !found->icon.isNull() && found->notifierItem;
-}
-
 QSystemTrayIcon* NotifyIcon(HWND32 hWnd, std::uint32_t uID) {
     NOTIFYICONDATA data{};
     data.hWnd = hWnd;

@@ -63,9 +63,6 @@ QSystemTrayIcon* NotifyIcon(HWND32 hWnd, std::uint32_t uID);
 // up on WM_RBUTTONDOWN, so there the menu is not exported. nullptr takes it away.
 void SetNotifyIconMenu(HWND32 hWnd, std::uint32_t uID, QMenu* menu);
 
-// True when the icon (hWnd, uID) stands on a notifier panel, which draws its menu.
-bool NotifyIconIsPanelItem(HWND32 hWnd, std::uint32_t uID);
-
 // Raises and activates a shown window; nonzero when the window exists and is shown.
 std::int32_t SetForegroundWindow(HWND32 hWnd);
 
