@@ -108,7 +108,7 @@ void MainForm::AddPalette() {
         }
         previous = button;
     }
-    Command1->setFont(platform::DesignFont(platform::GothicFamily(), 9));
+    Command1->setFont(platform::GothicIdeographFont(9));
 }
 
 void MainForm::AddMenu() {

@@ -42,4 +42,11 @@ QFont DesignFont(const QString& family, double points) {
     return font;
 }
 
+QFont GothicIdeographFont(double points) {
+    QFont font = DesignFont(GothicFamily(), points);
+    // The fonts are tried in this order, each one's substitutes after all of them.
+    font.setFamilies(QStringList{GothicFamily()} + QFont::substitutes(ProportionalGothicFamily()));
+    return font;
+}
+
 }  // namespace penmark::platform
