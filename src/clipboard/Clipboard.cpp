@@ -29,6 +29,10 @@ DesktopText ReadDesktopText(std::size_t limit) {
     return platform::DesktopClipboardRead(limit);
 }
 
+ReadOutcome ReadDesktopText(std::size_t limit, TextSink& sink) {
+    return platform::DesktopClipboardRead(limit, sink);
+}
+
 void SetDesktopText(QByteArray text) {
     platform::DesktopClipboardSetDesktopText(std::move(text));
 }

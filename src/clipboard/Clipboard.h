@@ -15,6 +15,8 @@ namespace penmark::clipboard {
 using platform::ClipboardStatus;
 using platform::DesktopText;
 using platform::ProgramText;
+using platform::ReadOutcome;
+using platform::TextSink;
 
 // Empties the clipboard of all formats.
 void Clear();
@@ -30,6 +32,8 @@ ProgramText Read();
 bool HoldsDesktopBytes();
 // The text as the desktop holds it; a text larger than limit bytes is not read.
 DesktopText ReadDesktopText(std::size_t limit);
+// The same, handed to sink piece by piece as it arrives.
+ReadOutcome ReadDesktopText(std::size_t limit, TextSink& sink);
 // Puts text as the desktop holds it on the clipboard.
 void SetDesktopText(QByteArray text);
 

@@ -44,7 +44,7 @@ XSelection* X() {
 #else
 struct NoXSelection {
     template <typename... Any>
-    DesktopText Read(Any...) {
+    ReadOutcome Read(Any&&...) {
         return {};
     }
     bool Own(const QByteArray&) { return false; }
@@ -65,7 +65,30 @@ bool ReadsItself() {
 QString TooLarge() {
     return QStringLiteral("The text on the clipboard is too large.");
 }
+
+// The whole text of a read into a collector.
+DesktopText Collected(ReadOutcome outcome, TextCollector& collector) {
+    DesktopText read{outcome.status, QByteArray(), std::move(outcome.failure)};
+    if (read.status == ClipboardStatus::Text) {
+        read.bytes = std::move(collector.bytes);
+    }
+    return read;
+}
 }  // namespace
+
+void TextSink::Expect(std::size_t) {}
+
+void TextCollector::Expect(std::size_t size) {
+    if (bytes.isEmpty() &&
+        size <= static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) {
+        bytes.reserve(static_cast<qsizetype>(size));
+    }
+}
+
+bool TextCollector::Take(const char* piece, std::size_t size) {
+    bytes.append(piece, static_cast<qsizetype>(size));
+    return true;
+}
 
 void DesktopClipboardClear() {
     if (auto* x = X()) {
@@ -96,7 +119,9 @@ void DesktopClipboardSetText(const QString& text) {
 ProgramText DesktopClipboardReadText() {
     ProgramText read;
     if (ReadsItself()) {
-        DesktopText bytes = X()->Read(std::numeric_limits<std::size_t>::max());
+        TextCollector collector;
+        DesktopText bytes =
+            Collected(X()->Read(std::numeric_limits<std::size_t>::max(), collector), collector);
         read.status = bytes.status;
         read.failure = std::move(bytes.failure);
         read.text = FromDesktop(QString::fromUtf8(bytes.bytes));
@@ -120,20 +145,29 @@ bool DesktopClipboardHoldsBytes() {
 }
 
 DesktopText DesktopClipboardRead(std::size_t limit) {
+    TextCollector collector;
+    return Collected(DesktopClipboardRead(limit, collector), collector);
+}
+
+ReadOutcome DesktopClipboardRead(std::size_t limit, TextSink& sink) {
     if (ReadsItself()) {
-        return X()->Read(limit);
+        return X()->Read(limit, sink);
     }
-    DesktopText read;
+    // The toolkit's text is in this process already, whole.
     const QMimeData* data = Clipboard()->mimeData(QClipboard::Clipboard);
     if (data == nullptr || !data->hasText()) {
-        return read;
+        return {};
     }
-    read.bytes = data->text().toUtf8();
-    read.status = ClipboardStatus::Text;
-    if (static_cast<std::size_t>(read.bytes.size()) > limit) {
-        read = DesktopText{ClipboardStatus::Failed, QByteArray(), TooLarge()};
+    const QByteArray bytes = data->text().toUtf8();
+    const auto size = static_cast<std::size_t>(bytes.size());
+    if (size > limit) {
+        return {ClipboardStatus::Failed, TooLarge()};
     }
-    return read;
+    sink.Expect(size);
+    if (size > 0 && !sink.Take(bytes.constData(), size)) {
+        return {ClipboardStatus::Failed, QString()};
+    }
+    return {ClipboardStatus::Text, QString()};
 }
 
 void DesktopClipboardSetDesktopText(QByteArray text) {

@@ -24,6 +24,33 @@ struct DesktopText {
     QString failure;   // for Failed: what happened, as a sentence for the user
 };
 
+// Takes a text read from the clipboard piece by piece, as it arrives, so that a large text need
+// not be held whole.
+class TextSink {
+  public:
+    virtual ~TextSink() = default;
+    // The size of the whole text, when the clipboard's owner tells it before the first piece. A
+    // hint: the pieces may add up to less, or to more.
+    virtual void Expect(std::size_t size);
+    // The next piece (UTF-8 with the desktop's line ends), never empty. False stops the read.
+    virtual bool Take(const char* bytes, std::size_t size) = 0;
+};
+
+// A sink that keeps the whole text.
+class TextCollector final : public TextSink {
+  public:
+    void Expect(std::size_t size) override;
+    bool Take(const char* bytes, std::size_t size) override;
+    QByteArray bytes;
+};
+
+// What a read into a sink found.
+struct ReadOutcome {
+    ClipboardStatus status = ClipboardStatus::NoText;  // Text: the whole text went to the sink
+    // For Failed: what happened, as a sentence for the user; empty when the sink stopped the read.
+    QString failure;
+};
+
 struct ProgramText {
     ClipboardStatus status = ClipboardStatus::NoText;
     QString text;     // with CR LF line ends
@@ -44,6 +71,9 @@ ProgramText DesktopClipboardReadText();
 bool DesktopClipboardHoldsBytes();
 // The clipboard's text as the desktop holds it; a text larger than limit bytes is not read.
 DesktopText DesktopClipboardRead(std::size_t limit);
+// The same, handed to sink piece by piece as the clipboard's owner sends it. After a read that did
+// not end as Text, what the sink took is not the clipboard's text.
+ReadOutcome DesktopClipboardRead(std::size_t limit, TextSink& sink);
 // Puts text (UTF-8, the desktop's line ends) on the clipboard; readers get these bytes as they
 // are.
 void DesktopClipboardSetDesktopText(QByteArray text);

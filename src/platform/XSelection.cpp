@@ -114,7 +114,26 @@ struct Connection {
     }
 };
 
-enum class Step { Done, Refused, TimedOut, OwnerGone, TooLarge, Broken };
+enum class Step { Done, Refused, TimedOut, OwnerGone, TooLarge, Stopped, Broken };
+
+// Passes the pieces of a conversion on to a sink, as UTF-8 when the owner sent Latin-1 (STRING).
+// Each piece's type is set before it is taken.
+class Pieces final : public TextSink {
+  public:
+    explicit Pieces(TextSink& to) : to_(to) {}
+    void Expect(std::size_t size) override { to_.Expect(size); }
+    bool Take(const char* bytes, std::size_t size) override {
+        if (type != XCB_ATOM_STRING) {
+            return to_.Take(bytes, size);
+        }
+        const QByteArray utf8 = QString::fromLatin1(bytes, static_cast<qsizetype>(size)).toUtf8();
+        return to_.Take(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    }
+    xcb_atom_t type = XCB_ATOM_NONE;
+
+  private:
+    TextSink& to_;
+};
 
 }  // namespace
 
@@ -504,9 +523,9 @@ struct XSelection::State {
 
     Step Lost() const { return x.Broken() ? Step::Broken : Step::TimedOut; }
 
-    // Asks owner for the clipboard as target and collects what it sends into bytes.
-    Step Convert(xcb_window_t owner, xcb_atom_t target, std::size_t limit, QByteArray& bytes,
-                 xcb_atom_t& type) {
+    // Asks owner for the clipboard as target and hands what it sends to pieces, chunk by chunk.
+    // pieces.type is what the owner calls the bytes (for INCR, that of the chunks).
+    Step Convert(xcb_window_t owner, xcb_atom_t target, std::size_t limit, Pieces& pieces) {
         xcb_delete_property(x.c, x.window, property);
         xcb_convert_selection(x.c, x.window, x.clipboard, target, property, XCB_CURRENT_TIME);
         Owned<xcb_generic_event_t> event = Wait(
@@ -535,20 +554,23 @@ struct XSelection::State {
         if (!reply) {
             return x.Broken() ? Step::Broken : Step::Refused;
         }
-        type = reply->type;
+        pieces.type = reply->type;
         if (reply->type != x.incr) {
             const auto length =
                 static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
             if (length > limit) {
                 return Step::TooLarge;
             }
-            bytes = QByteArray(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                               static_cast<qsizetype>(length));
-            return Step::Done;
+            pieces.Expect(length);
+            const bool taken =
+                length == 0 ||
+                pieces.Take(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
+            return taken ? Step::Done : Step::Stopped;
         }
 
         // INCR: the owner sends chunks, each after the last one is deleted, and ends with an
-        // empty one. Deleting the INCR property (done above) asked for the first.
+        // empty one. Deleting the INCR property (done above) asked for the first; each chunk is
+        // deleted as it is read, so the owner makes the next one while this one is handed on.
         std::size_t hint = 0;
         if (xcb_get_property_value_length(reply.get()) >= 4) {
             uint32_t size = 0;
@@ -558,8 +580,8 @@ struct XSelection::State {
         if (hint > limit) {
             return Step::TooLarge;
         }
-        bytes = QByteArray();
-        bytes.reserve(static_cast<qsizetype>(hint));
+        pieces.Expect(hint);
+        std::size_t taken = 0;
         for (;;) {
             event = Wait(
                 [&](const xcb_generic_event_t* e) {
@@ -589,12 +611,15 @@ struct XSelection::State {
             if (length == 0) {
                 return Step::Done;
             }
-            if (length > limit - static_cast<std::size_t>(bytes.size())) {
-                bytes = QByteArray();
+            if (length > limit - taken) {
                 return Step::TooLarge;
             }
-            bytes.append(static_cast<const char*>(xcb_get_property_value(reply.get())),
-                         static_cast<qsizetype>(length));
+            taken += length;
+            pieces.type = reply->type;
+            if (!pieces.Take(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                             length)) {
+                return Step::Stopped;
+            }
         }
     }
 
@@ -644,12 +669,10 @@ XSelection::XSelection(std::unique_ptr<State> state) : state_(std::move(state)) 
 
 XSelection::~XSelection() = default;
 
-DesktopText XSelection::Read(std::size_t limit) {
+ReadOutcome XSelection::Read(std::size_t limit, TextSink& sink) {
     State& s = *state_;
-    DesktopText result;
     const auto fail = [&](Step step) {
-        result.status = ClipboardStatus::Failed;
-        result.bytes = QByteArray();
+        ReadOutcome result{ClipboardStatus::Failed, QString()};
         switch (step) {
             case Step::TimedOut:
                 result.failure = QStringLiteral(
@@ -666,6 +689,8 @@ DesktopText XSelection::Read(std::size_t limit) {
             case Step::TooLarge:
                 result.failure = QStringLiteral("The text on the clipboard is too large.");
                 break;
+            case Step::Stopped:
+                break;  // the sink's own reason
             case Step::Broken:
             case Step::Done:
                 result.failure = QStringLiteral("The connection to the display is lost.");
@@ -674,6 +699,7 @@ DesktopText XSelection::Read(std::size_t limit) {
         s.NewProperty();
         return result;
     };
+    const ReadOutcome text{ClipboardStatus::Text, QString()};
     if (s.x.Broken()) {
         return fail(Step::Broken);
     }
@@ -685,11 +711,19 @@ DesktopText XSelection::Read(std::size_t limit) {
     }
     const xcb_window_t owner = ownerReply->owner;
     if (owner == XCB_NONE) {
-        return result;  // nobody holds anything
+        return {};  // nobody holds anything
     }
-    if (s.server.Held(owner, result.bytes)) {
-        result.status = ClipboardStatus::Text;
-        return result;
+    QByteArray held;
+    if (s.server.Held(owner, held)) {
+        const auto size = static_cast<std::size_t>(held.size());
+        if (size > limit) {
+            return {ClipboardStatus::Failed,
+                    QStringLiteral("The text on the clipboard is too large.")};
+        }
+        sink.Expect(size);
+        return size == 0 || sink.Take(held.constData(), size)
+                   ? text
+                   : ReadOutcome{ClipboardStatus::Failed, QString()};
     }
     // The owner's end is seen at once, not only when it stops answering.
     const uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -700,13 +734,13 @@ DesktopText XSelection::Read(std::size_t limit) {
         xcb_flush(s.x.c);
     };
 
-    QByteArray bytes;
-    xcb_atom_t type = XCB_ATOM_NONE;
+    TextCollector list;
+    Pieces listPieces(list);
     std::vector<xcb_atom_t> choices;
-    Step step = s.Convert(owner, s.x.targets, 64 * 1024, bytes, type);
-    if (step == Step::Done && type == XCB_ATOM_ATOM) {
-        std::vector<xcb_atom_t> offered(static_cast<std::size_t>(bytes.size()) / 4);
-        std::memcpy(offered.data(), bytes.constData(), offered.size() * 4);
+    Step step = s.Convert(owner, s.x.targets, 64 * 1024, listPieces);
+    if (step == Step::Done && listPieces.type == XCB_ATOM_ATOM) {
+        std::vector<xcb_atom_t> offered(static_cast<std::size_t>(list.bytes.size()) / 4);
+        std::memcpy(offered.data(), list.bytes.constData(), offered.size() * 4);
         for (xcb_atom_t wanted : {s.x.utf8, s.x.textPlainUtf8, xcb_atom_t{XCB_ATOM_STRING}}) {
             if (std::find(offered.begin(), offered.end(), wanted) != offered.end()) {
                 choices.push_back(wanted);
@@ -714,7 +748,7 @@ DesktopText XSelection::Read(std::size_t limit) {
         }
         if (choices.empty()) {
             unwatch();
-            return result;  // a picture, or something else that is not text
+            return {};  // a picture, or something else that is not text
         }
     } else if (step == Step::Done || step == Step::Refused || step == Step::TooLarge) {
         choices = {s.x.utf8, XCB_ATOM_STRING};  // an owner that lists nothing: ask anyway
@@ -723,23 +757,17 @@ DesktopText XSelection::Read(std::size_t limit) {
         return fail(step);
     }
 
+    Pieces pieces(sink);
     for (xcb_atom_t target : choices) {
-        bytes = QByteArray();
-        step = s.Convert(owner, target, limit, bytes, type);
+        step = s.Convert(owner, target, limit, pieces);
         if (step == Step::Refused) {
-            continue;
+            continue;  // refused before any bytes came: the sink has taken nothing
         }
         unwatch();
-        if (step != Step::Done) {
-            return fail(step);
-        }
-        result.status = ClipboardStatus::Text;
-        result.bytes =
-            type == XCB_ATOM_STRING ? QString::fromLatin1(bytes).toUtf8() : std::move(bytes);
-        return result;
+        return step == Step::Done ? text : fail(step);
     }
     unwatch();
-    return result;  // every text form refused: there is no text to have
+    return {};  // every text form refused: there is no text to have
 }
 
 bool XSelection::Own(QByteArray bytes) {

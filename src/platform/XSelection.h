@@ -14,9 +14,10 @@
 // The X clipboard (the CLIPBOARD selection) read and served by the program itself, on an X
 // connection of its own, as UTF-8 bytes.
 //
-// Reading asks the owner for its text and waits for it, INCR transfers included, but never longer
-// than a short while without progress: an owner that does not answer, or that ends during the
-// transfer, makes the read fail and leaves the clipboard as it is. Serving hands readers the bytes
+// Reading asks the owner for its text and hands it on as it arrives, the chunks of an INCR
+// transfer one by one, but never waits longer than a short while without progress: an owner that
+// does not answer, or that ends during the transfer, makes the read fail and leaves the clipboard
+// as it is. Serving hands readers the bytes
 // as they are held, in chunks when they are large, from the event loop.
 namespace penmark::platform {
 
@@ -33,8 +34,9 @@ class XSelection final : public QObject {
 
     ~XSelection() override;
 
-    // The clipboard's text. A text larger than limit bytes is not read (Failed).
-    DesktopText Read(std::size_t limit);
+    // The clipboard's text, handed to sink piece by piece as the owner sends it (a text in
+    // Latin-1 as UTF-8). A text larger than limit bytes is not read on (Failed).
+    ReadOutcome Read(std::size_t limit, TextSink& sink);
 
     // Takes the clipboard and serves bytes (UTF-8) to every reader until another program takes
     // it. False when the X server did not give it.

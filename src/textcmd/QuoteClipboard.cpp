@@ -3,6 +3,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstddef>
 #include <limits>
 #include <new>
@@ -46,8 +47,7 @@ QString TooLargeResult(std::size_t bytes) {
 }
 
 // The clipboard's bytes quoted as they are (see QuoteDesktopText).
-void QuoteDesktopBytes(SymbolSource& source) {
-    const std::size_t limit = LargestText();
+void QuoteDesktopBytes(SymbolSource& source, std::size_t limit) {
     clipboard::DesktopText read = clipboard::ReadDesktopText(limit);
     if (read.status == clipboard::ClipboardStatus::Failed) {
         Tell(read.failure);
@@ -67,7 +67,7 @@ void QuoteDesktopBytes(SymbolSource& source) {
 }
 
 // The clipboard's text in the program's form, quoted with QuoteText.
-void QuoteProgramText(SymbolSource& source) {
+void QuoteProgramText(SymbolSource& source, std::size_t limit) {
     clipboard::ProgramText read = clipboard::Read();
     if (read.status == clipboard::ClipboardStatus::Failed) {
         Tell(read.failure);
@@ -78,8 +78,10 @@ void QuoteProgramText(SymbolSource& source) {
     }
     QString quoted;
     try {
-        quoted =
-            QuoteText(read.text, source, static_cast<qsizetype>(LargestText() / sizeof(char16_t)));
+        quoted = QuoteText(read.text, source,
+                           static_cast<qsizetype>(
+                               std::min<std::size_t>(limit, std::numeric_limits<qsizetype>::max()) /
+                               sizeof(char16_t)));
     } catch (const std::bad_alloc&) {
         Tell(TooLargeResult(std::numeric_limits<std::size_t>::max()));
         return;
@@ -93,10 +95,14 @@ void QuoteProgramText(SymbolSource& source) {
 }  // namespace
 
 void QuoteClipboard(SymbolSource& source) {
+    QuoteClipboard(source, LargestText());
+}
+
+void QuoteClipboard(SymbolSource& source, std::size_t limit) {
     if (clipboard::HoldsDesktopBytes()) {
-        QuoteDesktopBytes(source);
+        QuoteDesktopBytes(source, limit);
     } else {
-        QuoteProgramText(source);
+        QuoteProgramText(source, limit);
     }
 }
 

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <cstddef>
+
 #include "textcmd/QuoteText.h"
 
 // The two quotation commands work on the clipboard: its text is read once, quoted, and put back
@@ -17,6 +19,9 @@ namespace penmark::textcmd {
 // answer or ends on the way) or the result would be too large to make, the user is told in one
 // message and the clipboard is left as it is.
 void QuoteClipboard(SymbolSource& source);
+// The same, allowing a text and a result of at most limit bytes (as UTF-8); QuoteClipboard(source)
+// allows half of the computer's memory.
+void QuoteClipboard(SymbolSource& source, std::size_t limit);
 
 // The stored default symbol, "DSymbol" in "Datas" (">>" when none is stored). The first ask reads
 // the store; later asks answer from that reading, so quoting a text of a million lines reads the

@@ -4,9 +4,11 @@
 //
 //   selection_owner hang          takes the clipboard and never answers anyone
 //   selection_owner die           offers text, starts handing it over in chunks and ends after
-//                                 the first one
+//                                 the second one
 //   selection_owner picture       offers only a PNG picture
-//   selection_owner serve FILE    offers the bytes of FILE as UTF-8 text, in chunks when large
+//   selection_owner serve FILE    offers the bytes of FILE as UTF-8 text, in chunks of 64 KiB
+//                                 when larger
+//   selection_owner serve-latin1 FILE   the same as Latin-1 text (STRING) alone
 //   selection_owner manager FILE  a clipboard manager: asked to save the clipboard
 //                                 (SAVE_TARGETS), fetches its UTF-8 text with MULTIPLE, writes
 //                                 it to FILE, takes the clipboard and says so
@@ -131,20 +133,25 @@ bool Save(xcb_window_t window, const char* path) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s hang|die|picture|serve FILE|manager FILE|manager-hang\n",
+        std::fprintf(stderr,
+                     "usage: %s hang|die|picture|serve FILE|serve-latin1 FILE|manager FILE|"
+                     "manager-hang\n",
                      argv[0]);
         return 2;
     }
     const std::string mode = argv[1];
     std::string data = "a text that never arrives whole\n";
-    if (mode == "serve") {
+    if (mode == "serve" || mode == "serve-latin1") {
         if (argc != 3) {
             return 2;
         }
         std::ifstream file(argv[2], std::ios::binary);
         data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     } else if (mode == "die") {
-        data.assign(4 * kChunk, 'x');
+        data.clear();
+        while (data.size() < 4 * kChunk) {
+            data += "a line of a text that never arrives whole\n";
+        }
     }
 
     c = xcb_connect(nullptr, nullptr);
@@ -192,6 +199,7 @@ int main(int argc, char** argv) {
     const xcb_atom_t utf8 = Atom("UTF8_STRING");
     const xcb_atom_t png = Atom("image/png");
     const xcb_atom_t incr = Atom("INCR");
+    const xcb_atom_t text = mode == "serve-latin1" ? xcb_atom_t{XCB_ATOM_STRING} : utf8;
     xcb_set_selection_owner(c, window, clipboard, XCB_CURRENT_TIME);
     // Held once the server says so, not merely once asked for.
     std::free(xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr));
@@ -216,16 +224,16 @@ int main(int argc, char** argv) {
             const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
             xcb_selection_notify_event_t notify = Answer(request, request->property);
             if (request->target == targets) {
-                const xcb_atom_t offered[] = {targets, mode == "picture" ? png : utf8};
+                const xcb_atom_t offered[] = {targets, mode == "picture" ? png : text};
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
                                     XCB_ATOM_ATOM, 32, 2, offered);
             } else if (request->target == png && mode == "picture") {
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, request->property,
                                     png, 8, 8, "\x89PNG\r\n\x1a\n");
-            } else if (request->target == utf8 && mode != "picture") {
+            } else if (request->target == text && mode != "picture") {
                 if (data.size() <= kChunk && mode != "die") {
                     xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor,
-                                        request->property, utf8, 8,
+                                        request->property, text, 8,
                                         static_cast<uint32_t>(data.size()), data.data());
                 } else {
                     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -247,11 +255,11 @@ int main(int argc, char** argv) {
             const auto* p = reinterpret_cast<xcb_property_notify_event_t*>(event);
             if (p->window == incrWindow && p->atom == incrProperty &&
                 p->state == XCB_PROPERTY_DELETE) {
-                if (mode == "die" && sent > 0) {
+                if (mode == "die" && sent >= 2 * kChunk) {
                     _exit(0);  // in the middle of the transfer
                 }
                 const std::size_t length = std::min(kChunk, data.size() - sent);
-                xcb_change_property(c, XCB_PROP_MODE_REPLACE, incrWindow, incrProperty, utf8, 8,
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, incrWindow, incrProperty, text, 8,
                                     static_cast<uint32_t>(length), data.data() + sent);
                 xcb_flush(c);
                 sent += length;

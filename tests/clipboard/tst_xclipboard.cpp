@@ -20,6 +20,7 @@
 #include "platform/XSelection.h"
 #include "support/ConfigHome.h"
 #include "textcmd/QuoteClipboard.h"
+#include "textcmd/QuoteDesktopText.h"
 #include "textcmd/QuoteText.h"
 
 using namespace penmark;
@@ -64,12 +65,52 @@ QByteArray Large(int lines) {
     return text;
 }
 
-// What the program's own text form gives for the same quotation.
+// The size of selection_owner's chunks.
+constexpr qsizetype kOwnersChunk = 64 * 1024;
+
+// A text of more than one of the owner's chunks, whose first chunk ends with before and whose
+// second starts with after.
+QByteArray AcrossChunks(const QByteArray& before, const QByteArray& after) {
+    QByteArray text;
+    while (text.size() < kOwnersChunk) {
+        text += "a line before\n";
+    }
+    text.truncate(kOwnersChunk - before.size());
+    return text + before + after + Large(2000);
+}
+
+bool IsUtf8(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+// What the program's own text form gives for the same quotation; for bytes that are not UTF-8,
+// what the quotation of the whole text at once gives.
 QByteArray QuotedTheLongWay(const QByteArray& desktop) {
     textcmd::FixedSymbolSource source(QStringLiteral(">>"));
+    if (!IsUtf8(desktop)) {
+        return textcmd::QuoteDesktopText(desktop, source, kNoLimit).text;
+    }
     const QString text = platform::FromDesktopLineEnds(QString::fromUtf8(desktop));
     return platform::ToDesktopLineEnds(textcmd::QuoteText(text, source)).toUtf8();
 }
+
+// Keeps the pieces a read hands over; refuses the one numbered refuseAt (from 1), if any.
+class Recorder final : public platform::TextSink {
+  public:
+    explicit Recorder(int refuseAt = 0) : refuseAt_(refuseAt) {}
+    void Expect(std::size_t size) override { expected = size; }
+    bool Take(const char* bytes, std::size_t size) override {
+        pieces << QByteArray(bytes, static_cast<qsizetype>(size));
+        return pieces.size() != refuseAt_;
+    }
+    QByteArray Joined() const { return pieces.join(); }
+
+    QList<QByteArray> pieces;
+    std::size_t expected = 0;
+
+  private:
+    int refuseAt_;
+};
 
 // Another program reading the clipboard, or a null array when it cannot.
 QByteArray ReadByXclip() {
@@ -129,6 +170,89 @@ class TstXClipboard : public QObject {
         QTest::newRow("Japanese") << QByteArray(
             "\xe3\x81\x8a\xe4\xb8\x96\xe8\xa9\xb1\xe3\x80\x80\n");
         QTest::newRow("in chunks (INCR)") << Large(100000);
+        QTest::newRow("CR LF across chunks") << AcrossChunks("x\r", "\ny\n");
+        QTest::newRow("CR ending a chunk, no LF after") << AcrossChunks("x\r", "y\r\r\n");
+        QTest::newRow("LF starting a chunk") << AcrossChunks("\r\nx", "\n\ny");
+        QTest::newRow("character across chunks") << AcrossChunks("\xe3\x81", "\x8a\xe4\xb8\x96\n");
+        QTest::newRow("not UTF-8") << QByteArray("ab\xff\xfe\ncd\xc3\n\xe3\x81\r\n");
+        QTest::newRow("not UTF-8 across chunks") << AcrossChunks("\xe3\x81\r", "\n\xff\xc3(\n");
+    }
+
+    // A read into a sink hands over the owner's chunks as they come, and they make the text.
+    void readsInPieces_data() { texts_data(); }
+    void readsInPieces() {
+        QFETCH(QByteArray, text);
+        Owner owner({QStringLiteral("serve"), File(text)});
+        QVERIFY(owner.Ready());
+        Recorder recorder;
+        const platform::ReadOutcome read = clipboard::ReadDesktopText(kNoLimit, recorder);
+        QVERIFY2(read.status == clipboard::ClipboardStatus::Text, qPrintable(read.failure));
+        QVERIFY(recorder.Joined() == text);
+        QVERIFY(std::none_of(recorder.pieces.begin(), recorder.pieces.end(),
+                             [](const QByteArray& piece) { return piece.isEmpty(); }));
+        if (text.size() > kOwnersChunk) {
+            QCOMPARE(recorder.expected, static_cast<std::size_t>(text.size()));
+            QCOMPARE(recorder.pieces.size(), (text.size() + kOwnersChunk - 1) / kOwnersChunk);
+            QCOMPARE(recorder.pieces[0].size(), kOwnersChunk);
+        }
+        QVERIFY(owner.StillHolds());
+    }
+
+    // A sink that refuses a piece stops the read there: the owner keeps the clipboard, and what
+    // it still sends does not mix with the next read.
+    void sinkStopsTheRead() {
+        const QByteArray text = Large(100000);
+        Owner owner({QStringLiteral("serve"), File(text)});
+        QVERIFY(owner.Ready());
+        Recorder refusing(2);
+        const platform::ReadOutcome read = clipboard::ReadDesktopText(kNoLimit, refusing);
+        QVERIFY(read.status == clipboard::ClipboardStatus::Failed);
+        QVERIFY2(read.failure.isEmpty(), qPrintable(read.failure));
+        QCOMPARE(refusing.pieces.size(), 2);
+        QVERIFY(owner.StillHolds());
+        const clipboard::DesktopText again = clipboard::ReadDesktopText(kNoLimit);
+        QVERIFY(again.status == clipboard::ClipboardStatus::Text);
+        QCOMPARE(again.bytes.size(), text.size());
+        QVERIFY(again.bytes == text);
+    }
+
+    // An owner that ends after some chunks: the read fails although the sink took pieces.
+    void ownerEndsAfterSomePieces() {
+        Owner owner({QStringLiteral("die")});
+        QVERIFY(owner.Ready());
+        Recorder recorder;
+        const platform::ReadOutcome read = clipboard::ReadDesktopText(kNoLimit, recorder);
+        QVERIFY(read.status == clipboard::ClipboardStatus::Failed);
+        QVERIFY2(read.failure.contains(QStringLiteral("ended while")), qPrintable(read.failure));
+        QCOMPARE(recorder.pieces.size(), 2);
+    }
+
+    // An owner that offers Latin-1 (STRING) alone: its text arrives as UTF-8, in chunks too.
+    void readsLatin1_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("short") << QByteArray("caf\xe9 na\xefve\r\n\xa0\xff\n");
+        QByteArray large;
+        while (large.size() < 3 * kOwnersChunk) {
+            large += "caf\xe9 na\xefve \xb5\xbd\n";
+        }
+        QTest::newRow("in chunks (INCR)") << large;
+    }
+    void readsLatin1() {
+        QFETCH(QByteArray, text);
+        const QByteArray utf8 = QString::fromLatin1(text).toUtf8();
+        {
+            Owner owner({QStringLiteral("serve-latin1"), File(text)});
+            QVERIFY(owner.Ready());
+            const clipboard::DesktopText read = clipboard::ReadDesktopText(kNoLimit);
+            QVERIFY2(read.status == clipboard::ClipboardStatus::Text, qPrintable(read.failure));
+            QCOMPARE(read.bytes.size(), utf8.size());
+            QVERIFY(read.bytes == utf8);
+
+            textcmd::QuoteClipboardWithDefaultSymbol();
+            QVERIFY(owner.Ended());
+        }
+        const clipboard::DesktopText quoted = clipboard::ReadDesktopText(kNoLimit);
+        QVERIFY(quoted.bytes == QuotedTheLongWay(utf8));
     }
 
     // Read whole and exactly, the trailing NUL too.
@@ -223,6 +347,33 @@ class TstXClipboard : public QObject {
         if (!byXclip.isNull()) {
             QCOMPARE(byXclip, QByteArray("kept\n"));
         }
+    }
+
+    // A text, or a quoted result, larger than the command may make: one message, and the
+    // clipboard left to its owner.
+    void tooLargeLeavesTheClipboardAsItWas_data() {
+        QTest::addColumn<qsizetype>("over");  // the limit over the text's size
+        QTest::addColumn<QString>("message");
+        QTest::newRow("the text") << qsizetype{-1}
+                                  << QStringLiteral("text on the clipboard is too large");
+        QTest::newRow("the result") << qsizetype{1} << QStringLiteral("quoted text would take");
+    }
+    void tooLargeLeavesTheClipboardAsItWas() {
+        QFETCH(qsizetype, over);
+        QFETCH(QString, message);
+        const QByteArray text = Large(100000);
+        Owner owner({QStringLiteral("serve"), File(text)});
+        QVERIFY(owner.Ready());
+        Messages messages;
+        textcmd::DefaultSymbolSource source;
+        textcmd::QuoteClipboard(source, static_cast<std::size_t>(text.size() + over));
+        QCOMPARE(messages.Texts().size(), 1);
+        QVERIFY2(messages.Texts()[0].contains(message), qPrintable(messages.Texts()[0]));
+        QVERIFY(messages.Texts()[0].contains(QStringLiteral("clipboard was not changed")));
+        QVERIFY(!platform::XSelection::Instance()->Owns());
+        QVERIFY(owner.StillHolds());
+        const clipboard::DesktopText read = clipboard::ReadDesktopText(kNoLimit);
+        QVERIFY(read.bytes == text);
     }
 
     // An owner that does not answer, ends on the way, or holds no text: one message for a failed
