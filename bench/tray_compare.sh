@@ -86,5 +86,5 @@ for name in ("bare", "penmark"):
 b, p = runs["bare"], runs["penmark"]
 print(f"| Penmark / bare | "
       f"{statistics.median(s for s, _ in p) / statistics.median(s for s, _ in b):.2f} | "
-      f"{statistics.median(r for _, r in p) / statistics.median(r for _, r in b):.2f} |")
+      f"{statistics.median(r for _, r in p) / statistics.median(r for _, r in b):.3f} |")
 PY
