@@ -169,8 +169,12 @@ import json
 import statistics
 import sys
 
-with open(sys.argv[1]) as f:
-    runs = json.load(f)["benchmarks"]
+# No engine case ran when BENCH_FILTER matched none: Google Benchmark then leaves the file empty.
+try:
+    with open(sys.argv[1]) as f:
+        runs = json.load(f)["benchmarks"]
+except (OSError, ValueError, KeyError):
+    runs = []
 medians = {}
 for run in runs:
     if run.get("aggregate_name", "median") != "median":
@@ -181,18 +185,19 @@ for run in runs:
 def row(*cells):
     print("| " + " | ".join(str(c) for c in cells) + " |")
 
-print("The engines against a plain copy of the same input buffer (medians): QuoteText on "
-      "UTF-16 with CR LF, QuoteDesktopText on UTF-8 with LF")
-row("engine", "regime", "source", "text", "size", "ms", "MB/s", "copy MB/s", "x copy",
-    "x fresh copy", "extra/in", "out/in")
-row(*["---"] * 12)
-for name, run in medians.items():
-    engine, regime, source, corpus, size = name.split("/")
-    fresh = run.get("x_fresh_copy")
-    row(engine, regime, source, corpus, size, f"{run['real_time']:.2f}", f"{run['MB/s']:.0f}",
-        f"{run['copy_MB/s']:.0f}", f"{run['x_copy']:.2f}",
-        f"{fresh:.2f}" if fresh is not None else "", f"{run['extra/in']:.3f}",
-        f"{run['out/in']:.3f}")
+if medians:
+    print("The engines against a plain copy of the same input buffer (medians): QuoteText on "
+          "UTF-16 with CR LF, QuoteDesktopText on UTF-8 with LF")
+    row("engine", "regime", "source", "text", "size", "ms", "MB/s", "copy MB/s", "x copy",
+        "x fresh copy", "extra/in", "out/in")
+    row(*["---"] * 12)
+    for name, run in medians.items():
+        engine, regime, source, corpus, size = name.split("/")
+        fresh = run.get("x_fresh_copy")
+        row(engine, regime, source, corpus, size, f"{run['real_time']:.2f}",
+            f"{run['MB/s']:.0f}", f"{run['copy_MB/s']:.0f}", f"{run['x_copy']:.2f}",
+            f"{fresh:.2f}" if fresh is not None else "", f"{run['extra/in']:.3f}",
+            f"{run['out/in']:.3f}")
 
 print()
 print("sed 's/^/>>/' (LC_ALL=C) on the same bytes, against QuoteText (warm, default source)")
