@@ -43,9 +43,27 @@ QFont DesignFont(const QString& family, double points) {
 }
 
 QFont GothicIdeographFont(double points) {
+    // The proportional cut of each fixed-pitch substitute that has one: the same family's
+    // design, whose ideographs are the same glyphs.
+    static const struct {
+        const char* fixedPitch;
+        const char* proportional;
+    } cuts[] = {{"Noto Sans Mono CJK JP", "Noto Sans CJK JP"},
+                {"IPAGothic", "IPAPGothic"},
+                {"VL Gothic", "VL PGothic"}};
+    // The gothic's own order, each substitute after its proportional cut. Qt tries the families
+    // in this order, and their substitutes after all of them.
+    QStringList families{GothicFamily()};
+    for (const QString& substitute : QFont::substitutes(GothicFamily())) {
+        for (const auto& cut : cuts) {
+            if (substitute.compare(QLatin1String(cut.fixedPitch), Qt::CaseInsensitive) == 0) {
+                families.append(QLatin1String(cut.proportional));
+            }
+        }
+        families.append(substitute);
+    }
     QFont font = DesignFont(GothicFamily(), points);
-    // The fonts are tried in this order, each one's substitutes after all of them.
-    font.setFamilies(QStringList{GothicFamily()} + QFont::substitutes(ProportionalGothicFamily()));
+    font.setFamilies(families);
     return font;
 }
 

@@ -5,6 +5,8 @@
 #include <QFontInfo>
 #include <QPushButton>
 
+#include <utility>
+
 #include "platform/DesignFonts.h"
 
 using namespace penmark::platform;
@@ -29,6 +31,25 @@ class TstDesignFonts : public QObject {
         const QFont font = GothicIdeographFont(9);
         QCOMPARE(font.family(), GothicFamily());
         QCOMPARE(font.pointSizeF(), 9.0);
+        // It falls back as the gothic does: all the gothic's substitutes in their order, each
+        // fixed-pitch cut after its proportional one.
+        QStringList families;
+        for (const QString& family : font.families()) {
+            families.append(family.toLower());
+        }
+        QCOMPARE(families.first(), GothicFamily().toLower());
+        qsizetype at = 1;
+        for (const QString& substitute : QFont::substitutes(GothicFamily())) {
+            at = families.indexOf(substitute.toLower(), at);
+            QVERIFY2(at > 0, qPrintable(substitute));
+            ++at;
+        }
+        for (const auto& [proportional, fixedPitch] :
+             {std::pair{"noto sans cjk jp", "noto sans mono cjk jp"},
+              std::pair{"ipapgothic", "ipagothic"}, std::pair{"vl pgothic", "vl gothic"}}) {
+            const qsizetype cut = families.indexOf(QLatin1String(fixedPitch));
+            QVERIFY2(cut > 0 && families.at(cut - 1) == QLatin1String(proportional), fixedPitch);
+        }
         // Where the design's gothic is missing, the face is the one the windows' proportional
         // gothic already has.
         if (QFontInfo(DesignFont(GothicFamily(), 9)).family() != GothicFamily()) {
