@@ -11,6 +11,8 @@
 //         quote in a process: the page faults are counted in. x_fresh_copy compares with a plain
 //         copy into fresh memory of the same size in the system's small pages, x_fresh_huge_copy
 //         with one into huge pages, asked for as QuoteDesktopText asks for them.
+// QuoteDesktopText runs on the desktop's bytes (UTF-8, LF) at once, DesktopQuoteStream on the same
+// bytes given in pieces of 1 MiB as the X clipboard delivers them.
 // Three symbol sources: fixed (the engine alone), default (the default-symbol command's source,
 // reading the settings file at the first ask of every run), typed (the quotation symbol window's
 // source, reading a text box at every ask).
@@ -56,6 +58,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMB = std::size_t{1} << 20;
 const std::size_t kSizes[] = {1, 10, 100};
+// The pieces the X clipboard delivers a large text in.
+constexpr std::size_t kPiece = kMB;
 const Corpus kCorpora[] = {Corpus::Mail, Corpus::Japanese, Corpus::Empty};
 
 double Seconds(Clock::time_point from, Clock::time_point to) {
@@ -84,8 +88,9 @@ const Texts& TextsFor(Corpus corpus, std::size_t bytes) {
 
 enum class Regime { Warm, Cold };
 // QuoteText on the program's text (UTF-16, CR LF), or QuoteDesktopText on the desktop's bytes
-// (UTF-8, LF), which is what the quotation commands run on X11.
-enum class Engine { Program, Desktop };
+// (UTF-8, LF), which is what the quotation commands run on X11, or the same bytes given to a
+// DesktopQuoteStream in pieces of 1 MiB, as the X clipboard delivers a large text.
+enum class Engine { Program, Desktop, DesktopStream };
 enum class Source { Fixed, Default, Typed };
 
 const char* RegimeName(Regime regime) {
@@ -141,12 +146,18 @@ struct Quoted {
 
 Quoted QuoteWith(const Texts& texts, Engine engine, textcmd::SymbolSource& source) {
     Quoted quoted;
+    constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
     if (engine == Engine::Program) {
         quoted.program = textcmd::QuoteText(texts.program, source);
+    } else if (engine == Engine::Desktop) {
+        quoted.desktop = textcmd::QuoteDesktopText(texts.desktop, source, kNoLimit).text;
     } else {
-        quoted.desktop = textcmd::QuoteDesktopText(texts.desktop, source,
-                                                   std::numeric_limits<std::size_t>::max())
-                             .text;
+        textcmd::DesktopQuoteStream stream(source, kNoLimit);
+        const auto size = static_cast<std::size_t>(texts.desktop.size());
+        for (std::size_t at = 0; at < size; at += kPiece) {
+            stream.Add(texts.desktop.constData() + at, std::min(kPiece, size - at));
+        }
+        quoted.desktop = stream.Finish().text;
     }
     return quoted;
 }
@@ -261,10 +272,12 @@ void BM_Quote(benchmark::State& state, Engine engine, Regime regime, Source kind
 
 void Register(Regime regime, Source source, Corpus corpus, std::size_t megabytes,
               Engine engine = Engine::Program) {
-    const std::string name =
-        std::string(engine == Engine::Program ? "QuoteText/" : "QuoteDesktopText/") +
-        RegimeName(regime) + "/" + SourceName(source) + "/" + bench::CorpusName(corpus) + "/" +
-        std::to_string(megabytes) + "MB";
+    const char* const engineName = engine == Engine::Program   ? "QuoteText/"
+                                   : engine == Engine::Desktop ? "QuoteDesktopText/"
+                                                               : "DesktopQuoteStream/";
+    const std::string name = std::string(engineName) + RegimeName(regime) + "/" +
+                             SourceName(source) + "/" + bench::CorpusName(corpus) + "/" +
+                             std::to_string(megabytes) + "MB";
     benchmark::RegisterBenchmark(name.c_str(), BM_Quote, engine, regime, source, corpus, megabytes)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
@@ -290,6 +303,9 @@ void RegisterAll() {
         for (Corpus corpus : kCorpora) {
             for (std::size_t megabytes : kSizes) {
                 Register(regime, Source::Default, corpus, megabytes, Engine::Desktop);
+            }
+            for (std::size_t megabytes : kSizes) {
+                Register(regime, Source::Default, corpus, megabytes, Engine::DesktopStream);
             }
         }
     }

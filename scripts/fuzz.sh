@@ -3,6 +3,7 @@
 # Builds the libFuzzer targets of tests/fuzz with clang in build-fuzz/ and runs each one for a
 # while, starting from the seeds in tests/fuzz/corpus (which it leaves as they are):
 #   fuzz_quotetext   the quotation engine against a line-by-line reference
+#   fuzz_quotedesktoptext  the same on the desktop's bytes, given in pieces
 #   fuzz_inireader   the settings file reader, and the writer reading back what it read
 # PENMARK_FUZZ_SECONDS sets the time per target (default 30), PENMARK_FUZZ_BUILD_DIR the build
 # folder. Exits 77 (skipped) when clang or its libFuzzer runtime is missing, 1 when a target
@@ -28,10 +29,10 @@ fi
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENMARK_FUZZ=ON -DPENMARK_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target fuzz_quotetext fuzz_inireader
+cmake --build "$BUILD" --target fuzz_quotetext fuzz_quotedesktoptext fuzz_inireader
 
 status=0
-for target in fuzz_quotetext fuzz_inireader; do
+for target in fuzz_quotetext fuzz_quotedesktoptext fuzz_inireader; do
     work=$probe/$target
     mkdir -p "$work"
     echo "fuzz: $target for ${SECONDS_EACH}s"

@@ -20,10 +20,11 @@
 #include <emmintrin.h>
 #endif
 
-// One counting pass sizes the result exactly for the first symbol, then one pass copies: windows
-// of 64 bytes are stored whole and the first line end in them is found from a bit mask; a block of
-// sixteen empty lines goes out as one stored pattern. Where SSE2 is missing (no x86-64 lacks it),
-// the same happens a byte at a time.
+// One pass writes the result: windows of 64 bytes are stored whole and the first line end in them
+// is found from a bit mask; a block of sixteen empty lines goes out as one stored pattern. Where
+// SSE2 is missing (no x86-64 lacks it), the same happens a byte at a time. Each piece is quoted
+// in parts for which the block already has room; the fast ways stop short of a part's end, whose
+// last bytes go a byte at a time, so a piece of any size costs the same per byte.
 
 namespace penmark::textcmd {
 
@@ -32,18 +33,17 @@ namespace {
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 
-// The bytes the copying pass looks at and stores at once.
+// The bytes the window loops look at and store at once.
 constexpr std::size_t kWindow = 64;
 // Room past the result's end for the whole-window stores that run ahead of it.
 constexpr std::size_t kSlack = 128;
-// Symbols up to this length go out with one fixed-size store.
-constexpr std::size_t kShortSymbol = 16;
+// Near the limit, a piece is measured and quoted a part of this size at a time.
+constexpr std::size_t kPart = std::size_t{1} << 20;
+// The largest result a QByteArray holds, with the slack.
+constexpr std::size_t kLargest =
+    static_cast<std::size_t>(std::numeric_limits<qsizetype>::max() / 2) - kSlack;
 
-struct Counts {
-    std::size_t lf = 0;
-    std::size_t cr = 0;
-    std::size_t crlf = 0;
-};
+constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
 
 #if defined(__SSE2__)
 inline __m128i Load(const char* from) {
@@ -52,120 +52,30 @@ inline __m128i Load(const char* from) {
 inline void Store(char* to, __m128i bytes) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
 }
-inline std::size_t Sum(__m128i counters) {
-    const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-    return static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-}
 #endif
 
-// Per-byte counters of the bytes equal to what, summed before they can overflow; pairs also
-// counts the bytes equal to what that are followed by next (then looking at the byte after each
-// block, for pairs across blocks). Four blocks a round, so that the loads overlap.
-#if defined(__SSE2__)
-template <bool kPairs>
-void CountBlocks(const char* in, std::size_t n, std::size_t& i, char what, char next,
-                 std::size_t& whats, std::size_t& nexts, std::size_t& pairs) {
-    const __m128i first = _mm_set1_epi8(what);
-    const __m128i second = _mm_set1_epi8(next);
-    constexpr std::size_t kRound = 64;
-    while (i + kRound + 1 <= n) {
-        __m128i firsts = _mm_setzero_si128();
-        __m128i seconds = _mm_setzero_si128();
-        __m128i both = _mm_setzero_si128();
-        const std::size_t rounds = std::min<std::size_t>((n - 1 - i) / kRound, 63);
-        for (std::size_t r = 0; r < rounds; ++r, i += kRound) {
-            for (std::size_t k = 0; k < kRound; k += 16) {
-                const __m128i block = Load(in + i + k);
-                const __m128i isFirst = _mm_cmpeq_epi8(block, first);
-                firsts = _mm_sub_epi8(firsts, isFirst);
-                if constexpr (kPairs) {
-                    both = _mm_sub_epi8(
-                        both, _mm_and_si128(isFirst, _mm_cmpeq_epi8(Load(in + i + k + 1), second)));
-                } else {
-                    seconds = _mm_sub_epi8(seconds, _mm_cmpeq_epi8(block, second));
-                }
-            }
-        }
-        whats += Sum(firsts);
-        nexts += Sum(seconds);
-        pairs += Sum(both);
+// a * b + c, or kMax when it does not fit.
+std::size_t MulAdd(std::size_t a, std::size_t b, std::size_t c) {
+    if (b != 0 && a > (kMax - c) / b) {
+        return kMax;
     }
-}
-#endif
-
-Counts Count(const char* in, std::size_t n) {
-    Counts counts;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // LF and CR first; the CR LF pairs only in a text that has a CR at all, which on a desktop
-    // whose lines end with LF is seldom.
-    CountBlocks<false>(in, n, i, kCR, kLF, counts.cr, counts.lf, counts.crlf);
-#endif
-    for (std::size_t k = i; k < n; ++k) {
-        counts.cr += in[k] == kCR ? 1 : 0;
-        counts.lf += in[k] == kLF ? 1 : 0;
-    }
-    if (counts.cr == 0) {
-        return counts;
-    }
-    i = 0;
-#if defined(__SSE2__)
-    std::size_t unused = 0;
-    CountBlocks<true>(in, n, i, kCR, kLF, unused, unused, counts.crlf);
-#endif
-    for (; i + 1 < n; ++i) {
-        counts.crlf += in[i] == kCR && in[i + 1] == kLF ? 1 : 0;
-    }
-    return counts;
+    return a * b + c;
 }
 
-// a * b + c, or false when it does not fit.
-bool MulAdd(std::size_t a, std::size_t b, std::size_t c, std::size_t& result) {
-    if (b != 0 && a > (std::numeric_limits<std::size_t>::max() - c) / b) {
-        return false;
+// The size of in[0, n) quoted on its own with a symbol of symbolSize bytes, first written in
+// front of it or not: every byte but the LF of a CR LF pair, and the symbol after every line end
+// that is not the last byte.
+std::size_t QuotedSize(const char* in, std::size_t n, std::size_t symbolSize, bool first) {
+    std::size_t ends = 0;
+    std::size_t pairs = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        ends += in[k] == kLF || in[k] == kCR ? 1 : 0;
+        pairs += in[k] == kCR && k + 1 < n && in[k + 1] == kLF ? 1 : 0;
     }
-    result = a * b + c;
-    return true;
+    const bool lastEnds = n > 0 && (in[n - 1] == kLF || in[n - 1] == kCR);
+    const std::size_t symbols = (first ? 1 : 0) + (ends - pairs) - (lastEnds ? 1 : 0);
+    return MulAdd(symbols, symbolSize, n - pairs);
 }
-
-// The symbol as it goes out: its CR LF pairs written as LF, in UTF-8.
-struct Symbol {
-    QStringView asked;  // the source's answer it was made from
-    QByteArray bytes;
-    char shortBytes[kShortSymbol] = {};
-    // Sixteen empty lines with the symbol of the line after each: (LF symbol) x 16.
-    QByteArray emptyLines;
-
-    void Set(QStringView answer) {
-        asked = answer;
-        bytes = platform::ToDesktopLineEnds(answer.toString()).toUtf8();
-        std::memset(shortBytes, 0, sizeof shortBytes);
-        if (static_cast<std::size_t>(bytes.size()) <= kShortSymbol) {
-            std::memcpy(shortBytes, bytes.constData(), static_cast<std::size_t>(bytes.size()));
-        }
-        emptyLines.clear();
-        if (bytes.size() <= 6) {
-            for (int k = 0; k < 16; ++k) {
-                emptyLines += kLF;
-                emptyLines += bytes;
-            }
-        }
-    }
-    bool Is(QStringView answer) const {
-        return answer.data() == asked.data() && answer.size() == asked.size();
-    }
-    std::size_t Size() const { return static_cast<std::size_t>(bytes.size()); }
-
-    char* Put(char* to) const {
-        if (Size() <= kShortSymbol) {
-            std::memcpy(to, shortBytes, kShortSymbol);
-        } else {
-            std::memcpy(to, bytes.constData(), Size());
-        }
-        return to + Size();
-    }
-};
 
 // Large results are written into memory the system has not given yet; asking for it in huge
 // pages where the system offers them on request takes one fault for 2 MiB instead of 512.
@@ -183,110 +93,173 @@ void PreferHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t s
 #endif
 }
 
-class Output {
-  public:
-    // False when size bytes (and the slack) are more than limit or cannot be had.
-    bool Allocate(std::size_t size, std::size_t limit) {
-        if (size > limit ||
-            size > static_cast<std::size_t>(std::numeric_limits<qsizetype>::max()) - kSlack) {
-            return false;
-        }
-        try {
-            // Exactly this size: growing to it would round the block up.
-            const auto bytes = static_cast<qsizetype>(size + kSlack);
-            if (text_.isNull()) {
-                text_ = QByteArray(bytes, Qt::Uninitialized);
-            } else {
-                text_.reserve(bytes);
-                text_.resize(bytes);
-            }
-        } catch (const std::bad_alloc&) {
-            text_ = QByteArray();
-            return false;
-        }
-        capacity_ = size;
-        PreferHugePages(text_.data(), size);
-        return true;
-    }
-    // Makes sure that room bytes fit from o on; o moves with the text when it does.
-    bool Reserve(char*& o, std::size_t room, std::size_t limit) {
-        const auto at = static_cast<std::size_t>(o - text_.data());
-        if (room <= capacity_ - at) {
-            return true;
-        }
-        std::size_t size = 0;
-        if (!MulAdd(1, at, room, size) || !Allocate(size, limit)) {
-            wanted_ = size;
-            return false;
-        }
-        o = text_.data() + at;
-        return true;
-    }
-    char* Begin() { return text_.data(); }
-    QByteArray Finish(char* o) {
-        text_.resize(o - text_.data());
-        return std::move(text_);
-    }
-    std::size_t Wanted() const { return wanted_; }
+}  // namespace
 
-  private:
-    QByteArray text_;
-    std::size_t capacity_ = 0;
-    std::size_t wanted_ = 0;
-};
+void DesktopQuoteStream::Symbol::Set(QStringView answer) {
+    asked = answer;
+    bytes = platform::ToDesktopLineEnds(answer.toString()).toUtf8();
+    std::memset(shortBytes, 0, sizeof shortBytes);
+    if (Size() <= kShort) {
+        std::memcpy(shortBytes, bytes.constData(), Size());
+    }
+    emptyLines.clear();
+    if (Size() <= 6) {
+        for (int k = 0; k < 16; ++k) {
+            emptyLines += kLF;
+            emptyLines += bytes;
+        }
+    }
+}
 
-DesktopQuote TooLarge(std::size_t size) {
+char* DesktopQuoteStream::Symbol::Put(char* to) const {
+    if (Size() <= kShort) {
+        std::memcpy(to, shortBytes, kShort);
+    } else {
+        std::memcpy(to, bytes.constData(), Size());
+    }
+    return to + Size();
+}
+
+DesktopQuoteStream::DesktopQuoteStream(SymbolSource& source, std::size_t limit)
+    : source_(source), limit_(std::min(limit, kLargest)), steady_(source.Steady()) {
+    symbol_.Set(source_.Symbol());
+}
+
+bool DesktopQuoteStream::Add(const char* bytes, std::size_t size) {
+    if (failed_) {
+        return false;
+    }
+    return steady_ ? AddPiece<true>(bytes, size) : AddPiece<false>(bytes, size);
+}
+
+DesktopQuote DesktopQuoteStream::Finish() {
     DesktopQuote quote;
-    quote.outcome = DesktopQuote::Outcome::TooLarge;
-    quote.size = size;
+    if (failed_) {
+        quote.outcome = DesktopQuote::Outcome::TooLarge;
+        quote.size = wanted_;
+        return quote;
+    }
+    if (written_ > 0) {
+        text_.resize(static_cast<qsizetype>(written_));
+        try {
+            text_.squeeze();  // the room never written goes back
+        } catch (const std::bad_alloc&) {
+            // Giving memory back did not work out: the result keeps its room.
+        }
+    }
+    quote.text = std::move(text_);
+    quote.size = written_;
+    text_ = QByteArray();
+    written_ = 0;
+    capacity_ = 0;
     return quote;
 }
 
-// kSteady: every answer of ask is the first one.
-template <bool kSteady, typename Ask>
-DesktopQuote Quote(const QByteArray& text, Ask ask, std::size_t limit) {
-    const QStringView firstAnswer = ask();
-    DesktopQuote quote;
-    const auto n = static_cast<std::size_t>(text.size());
-    if (n == 0) {
-        return quote;
-    }
-    const char* const in = text.constData();
-    Symbol symbol;
-    symbol.Set(firstAnswer);
-
-    const Counts counts = Count(in, n);
-    const std::size_t ends = counts.lf + counts.cr - counts.crlf;
-    const bool lastLineOpen = in[n - 1] != kLF && in[n - 1] != kCR;
-    std::size_t size = 0;
-    if (!MulAdd(ends + (lastLineOpen ? 1 : 0), symbol.Size(), n - counts.crlf, size)) {
-        return TooLarge(std::numeric_limits<std::size_t>::max());
-    }
-    Output output;
-    if (!output.Allocate(size, limit)) {
-        return TooLarge(size);
-    }
-    char* o = symbol.Put(output.Begin());
+template <bool kSteady>
+bool DesktopQuoteStream::AddPiece(const char* in, std::size_t n) {
     std::size_t i = 0;
-    std::size_t endsDone = 0;
+    while (i < n) {
+        if (afterCR_) {
+            afterCR_ = false;
+            if (in[i] == kLF) {
+                ++i;  // the CR before it ended the line
+                continue;
+            }
+        }
+        const std::size_t end = Plan(in, i, n);
+        if (end == 0) {
+            return false;
+        }
+        Run<kSteady>(in, i, end);
+    }
+    return true;
+}
 
-    // The line end at i, then the symbol of the line after it when one follows.
+std::size_t DesktopQuoteStream::Plan(const char* in, std::size_t i, std::size_t n) {
+    const std::size_t symbolSize = symbol_.Size();
+    plannedSymbol_ = symbolSize;
+    const std::size_t room = capacity_ >= written_ + kSlack ? capacity_ - written_ - kSlack : 0;
+    const std::size_t doubled = capacity_ > kMax / 2 ? kMax : 2 * capacity_;
+    const std::size_t largest = limit_ + kSlack;
+    // The most the rest of the piece can give: each byte, and a symbol after each.
+    const std::size_t most = MulAdd(n - i, 1 + symbolSize, symbolPending_ ? symbolSize : 0);
+    if (most <= room) {
+        return n;
+    }
+    if (most <= limit_ - written_ &&
+        Grow(std::min(std::max(written_ + most + kSlack, doubled), largest))) {
+        return n;
+    }
+    // Near the limit, or short of memory: the next part measured with the symbol of the moment.
+    const std::size_t part = std::min(n - i, kPart);
+    const std::size_t exact = QuotedSize(in + i, part, symbolSize, symbolPending_);
+    if (exact > limit_ - written_) {
+        return Fail(written_ + std::min(exact, kMax - written_));
+    }
+    const std::size_t needed = written_ + exact + kSlack;
+    if (exact <= room || Grow(std::min(std::max(needed, doubled), largest)) || Grow(needed)) {
+        return i + part;
+    }
+    return Fail(needed - kSlack);
+}
+
+bool DesktopQuoteStream::Grow(std::size_t capacity) {
+    if (capacity <= capacity_) {
+        return true;
+    }
+    try {
+        // The written bytes as the text's size, so that they are kept whichever way it grows.
+        text_.resize(static_cast<qsizetype>(written_));
+        text_.reserve(static_cast<qsizetype>(capacity));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    capacity_ = static_cast<std::size_t>(text_.capacity());
+    PreferHugePages(text_.data(), capacity_);
+    return true;
+}
+
+bool DesktopQuoteStream::Fail(std::size_t wanted) {
+    failed_ = true;
+    wanted_ = wanted;
+    text_ = QByteArray();
+    written_ = 0;
+    capacity_ = 0;
+    return false;
+}
+
+template <bool kSteady>
+void DesktopQuoteStream::Run(const char* in, std::size_t& i, std::size_t n) {
+    Symbol& symbol = symbol_;
+    char* o = text_.data() + written_;
+    if (symbolPending_) {
+        o = symbol.Put(o);
+        symbolPending_ = false;
+    }
+    const auto ask = [&]() -> QStringView {
+        if constexpr (kSteady) {
+            return symbol.asked;
+        } else {
+            return source_.Symbol();
+        }
+    };
+    // The line end before i, then the symbol of the line after it once that line has a byte here.
+    // A symbol larger than the room was made for ends the part here.
     const auto lineEnd = [&](QStringView answer) {
         *o++ = kLF;
-        ++endsDone;
-        if (!symbol.Is(answer)) {
-            symbol.Set(answer);
-            // The rest can take at most its own bytes and this symbol for every line left.
-            std::size_t room = 0;
-            if (!MulAdd(ends - endsDone + 1, symbol.Size(), n - i, room) ||
-                !output.Reserve(o, room, limit)) {
-                return false;
+        if constexpr (!kSteady) {
+            if (!symbol.Is(answer)) {
+                symbol.Set(answer);
+                if (symbol.Size() > plannedSymbol_) {
+                    n = i;
+                }
             }
         }
         if (i < n) {
             o = symbol.Put(o);
+        } else {
+            symbolPending_ = true;
         }
-        return true;
     };
 
 #if defined(__SSE2__)
@@ -299,25 +272,23 @@ DesktopQuote Quote(const QByteArray& text, Ask ask, std::size_t limit) {
         // Sixteen empty lines in a row: one stored pattern, as long as the symbol stays the same.
         if (!symbol.emptyLines.isEmpty()) {
             while (i + 16 < n && _mm_movemask_epi8(_mm_cmpeq_epi8(Load(in + i), lf)) == 0xFFFF) {
-                int same = 0;
+                int same = 16;
                 QStringView answer;
-                while (same < 16) {
-                    answer = ask();
-                    if (!symbol.Is(answer)) {
-                        break;
+                if constexpr (!kSteady) {
+                    for (same = 0; same < 16; ++same) {
+                        answer = ask();
+                        if (!symbol.Is(answer)) {
+                            break;
+                        }
                     }
-                    ++same;
                 }
                 const auto bytes = static_cast<std::size_t>(same) * (1 + symbol.Size());
                 std::memcpy(o, symbol.emptyLines.constData(), bytes);
                 o += bytes;
                 i += static_cast<std::size_t>(same);
-                endsDone += static_cast<std::size_t>(same);
                 if (same < 16) {
                     ++i;
-                    if (!lineEnd(answer)) {
-                        return TooLarge(output.Wanted());
-                    }
+                    lineEnd(answer);
                     break;
                 }
             }
@@ -325,11 +296,11 @@ DesktopQuote Quote(const QByteArray& text, Ask ask, std::size_t limit) {
         // With one short symbol for every line, windows of 64 bytes go at fixed places in the
         // text, each line end in them handled from the window's mask: the next window's loads
         // never wait for where a line ended. A window with a CR, or that starts a run of empty
-        // lines, is left to the ways below; so is the end of the text.
+        // lines, is left to the ways below; so is the end of the part.
         if constexpr (kSteady) {
             const bool emptyRuns = !symbol.emptyLines.isEmpty();
             const std::size_t symbolSize = symbol.Size();
-            while (symbolSize <= kShortSymbol && i + 2 * kWindow <= n) {
+            while (symbolSize <= Symbol::kShort && i + 2 * kWindow <= n) {
                 std::uint64_t lfBits = 0;
                 std::uint64_t crBits = 0;
                 for (std::size_t k = 0; k < kWindow; k += 16) {
@@ -345,10 +316,10 @@ DesktopQuote Quote(const QByteArray& text, Ask ask, std::size_t limit) {
                 if (crBits != 0 || (emptyRuns && (lfBits & 0xFFFF) == 0xFFFF)) {
                     break;
                 }
-                for (; lfBits != 0; lfBits &= lfBits - 1, ++endsDone) {
+                for (; lfBits != 0; lfBits &= lfBits - 1) {
                     // The symbol after the line end at p, and the window's rest after it again.
                     const auto p = static_cast<std::size_t>(__builtin_ctzll(lfBits)) + 1;
-                    std::memcpy(o + p, symbol.shortBytes, kShortSymbol);
+                    std::memcpy(o + p, symbol.shortBytes, Symbol::kShort);
                     o += symbolSize;
                     std::memcpy(o + p, in + i + p, kWindow);
                 }
@@ -387,30 +358,25 @@ DesktopQuote Quote(const QByteArray& text, Ask ask, std::size_t limit) {
                 break;
             }
         }
-        i += in[i] == kCR && i + 1 < n && in[i + 1] == kLF ? 2 : 1;
-        if (!lineEnd(ask())) {
-            return TooLarge(output.Wanted());
+        if (in[i] == kCR && i + 1 < n && in[i + 1] == kLF) {
+            i += 2;
+        } else {
+            // A CR last in the part: an LF first in what comes next belongs to it.
+            afterCR_ = in[i] == kCR && i + 1 == n;
+            ++i;
         }
+        lineEnd(ask());
         if (i == n) {
             break;
         }
     }
-    quote.text = output.Finish(o);
-    quote.size = static_cast<std::size_t>(quote.text.size());
-    return quote;
+    written_ = static_cast<std::size_t>(o - text_.data());
 }
 
-}  // namespace
-
 DesktopQuote QuoteDesktopText(const QByteArray& text, SymbolSource& source, std::size_t limit) {
-    if (source.Steady()) {
-        // Every later answer would be the first one again: asking is left out.
-        const QStringView symbol = source.Symbol();
-        return Quote<true>(
-            text, [symbol] { return symbol; }, limit);
-    }
-    return Quote<false>(
-        text, [&source] { return source.Symbol(); }, limit);
+    DesktopQuoteStream stream(source, limit);
+    stream.Add(text.constData(), static_cast<std::size_t>(text.size()));
+    return stream.Finish();
 }
 
 }  // namespace penmark::textcmd

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QStringView>
 
 #include <cstddef>
 
@@ -18,6 +19,15 @@
 // every line end comes out as LF. Each line gets the source's symbol with its CR LF pairs written
 // as LF. A final line without a line end is quoted and gets none; the empty text gives the empty
 // text. Bytes that are not valid UTF-8 are copied as they are.
+//
+// Memory: the result is written once, into a block that grows without being copied where the
+// system allows it (large blocks are mapped, and grow and shrink by remapping), and only the pages
+// written to are ever touched. The block asks for the most the pieces so far can give (each byte
+// at most one byte and a symbol) and at least twice what it had, never more than the limit and
+// 128 bytes; what is left over goes back when the quotation finishes. So while quoting, the
+// memory taken beyond the result is the page being written (2 MiB where the block has huge pages)
+// and the address space reserved beyond it at most (1 + symbol) times the last piece's bytes plus
+// the result once; afterwards, nothing beyond the result.
 namespace penmark::textcmd {
 
 struct DesktopQuote {
@@ -31,9 +41,71 @@ struct DesktopQuote {
     std::size_t size = 0;
 };
 
-// Asks the source as QuoteText does, once at the start and once after every line end; a steady
-// source only once.
-// Nothing is allocated beyond the result, which is no larger than limit bytes.
+// Quotes a text that arrives in pieces; the result is the same as QuoteDesktopText of the pieces
+// joined (a CR at the end of one piece and an LF at the start of the next are one line end). The
+// source is asked as QuoteText asks it: once here, and once after every line end (a steady source
+// only here). A line end at the end of a piece is written at once, the next line's symbol only
+// when the line's first byte arrives.
+//
+// The result is never larger than limit bytes: once it would be (as the pieces so far and the
+// symbol of the moment show), or memory for it runs out, the quotation stops and gives TooLarge.
+class DesktopQuoteStream {
+  public:
+    DesktopQuoteStream(SymbolSource& source, std::size_t limit);
+    DesktopQuoteStream(const DesktopQuoteStream&) = delete;
+    DesktopQuoteStream& operator=(const DesktopQuoteStream&) = delete;
+
+    // Quotes the next piece. False once the result would be larger than limit or memory ran
+    // out; later calls do nothing and return false.
+    bool Add(const char* bytes, std::size_t size);
+    // The result of everything added (outcome TooLarge after a failed Add). Once: the stream is
+    // empty afterwards.
+    DesktopQuote Finish();
+
+  private:
+    // The symbol as it goes out: the source's answer with its CR LF pairs written as LF, in UTF-8.
+    struct Symbol {
+        static constexpr std::size_t kShort = 16;
+        QStringView asked;  // the answer it was made from
+        QByteArray bytes;
+        char shortBytes[kShort] = {};  // the bytes, padded, for one fixed-size store
+        // Sixteen empty lines with the symbol of the line after each, for short symbols.
+        QByteArray emptyLines;
+
+        void Set(QStringView answer);
+        bool Is(QStringView answer) const {
+            return answer.data() == asked.data() && answer.size() == asked.size();
+        }
+        std::size_t Size() const { return static_cast<std::size_t>(bytes.size()); }
+        char* Put(char* to) const;
+    };
+
+    template <bool kSteady>
+    bool AddPiece(const char* in, std::size_t n);
+    // Makes room for quoting in[i, n) or a first part of it, and gives that part's end; 0 and
+    // failed_ set when the result would be too large or memory ran out.
+    std::size_t Plan(const char* in, std::size_t i, std::size_t n);
+    // Quotes in[i, end), moving i on; stops early where the symbol grows beyond what was planned.
+    template <bool kSteady>
+    void Run(const char* in, std::size_t& i, std::size_t end);
+    bool Grow(std::size_t capacity);
+    bool Fail(std::size_t wanted);
+
+    SymbolSource& source_;
+    std::size_t limit_;
+    bool steady_;
+    Symbol symbol_;
+    std::size_t plannedSymbol_ = 0;  // the largest symbol the room made by Plan holds
+    QByteArray text_;                // the result so far in its first written_ bytes
+    std::size_t written_ = 0;
+    std::size_t capacity_ = 0;  // the bytes text_ holds, the slack for whole-window stores included
+    bool symbolPending_ = true;  // the next byte starts a line whose symbol is not written yet
+    bool afterCR_ = false;  // the last byte was a CR: an LF first in the next piece goes with it
+    bool failed_ = false;
+    std::size_t wanted_ = 0;
+};
+
+// The whole text as one piece: DesktopQuoteStream's Add(text) and Finish().
 DesktopQuote QuoteDesktopText(const QByteArray& text, SymbolSource& source, std::size_t limit);
 
 }  // namespace penmark::textcmd
