@@ -3,7 +3,9 @@
 # Penmark side by side with the bare Qt 6 tray program (bench/bare_tray.cpp) on the test desktop
 # (scripts/lib/desktop.sh: Xvfb, openbox, trayer): the time from the start of the process to its
 # icon in the tray, and the resident size (VmRSS) two seconds later, idle. The two programs take
-# turns, RUNS times each; medians with the spread (min-max) are printed, and the ratios.
+# turns, RUNS times each; medians with the spread (min-max) are printed, and the ratios. Before
+# that it compares the two programs' windows, which must be the same pixel for pixel for the
+# baseline to be a fair one, and warns when they are not.
 #
 #   bench/tray_compare.sh [BUILD_DIR]     default BUILD_DIR: build-bench in the repository
 #
@@ -37,9 +39,10 @@ export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-# measure NAME PROGRAM: one start; appends "NAME seconds-to-icon rss-kB" to the results.
+# measure NAME PROGRAM [TITLE]: one start; appends "NAME seconds-to-icon rss-kB" to the
+# results. With TITLE, also keeps an image of the program's window of that title in NAME.png.
 measure() {
-    local name=$1 program=$2 start icon_at rss
+    local name=$1 program=$2 title=${3:-} start icon_at rss window
     start=$(date +%s.%N)
     "$program" >"$work/$name.log" 2>&1 &
     program_pid=$!
@@ -49,14 +52,30 @@ measure() {
     done
     icon_at=$(date +%s.%N)
     sleep 2
+    if [[ -n $title ]] && window=$(desktop_window "$program_pid" "$title"); then
+        import -window "$window" "png:$work/$name.png"
+    fi
     rss=$(awk '$1 == "VmRSS:" {print $2}' "/proc/$program_pid/status")
     desktop_end_pid "$program_pid"
     program_pid=
     printf '%s %s %s\n' "$name" "$(python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$icon_at")" "$rss" >>"$work/results"
 }
 
-measure bare "$build/bench/bench_bare_tray"  # a first start of each, to warm the caches
-measure penmark "$build/src/app/penmark"
+# A first start of each, to warm the caches; the baseline is fair only if its window looks
+# the same as Penmark's.
+measure bare "$build/bench/bench_bare_tray" "Bare tray"
+measure penmark "$build/src/app/penmark" Penmark
+if [[ -f $work/bare.png && -f $work/penmark.png ]]; then
+    differing=$(compare -metric AE "$work/bare.png" "$work/penmark.png" null: 2>&1 || true)
+    if [[ $differing == 0 ]]; then
+        echo "The two windows are the same pixel for pixel."
+    else
+        echo "warning: the two windows differ (${differing} pixels): the baseline does not show" \
+            "what Penmark shows" >&2
+    fi
+else
+    echo "warning: no image of a window to compare" >&2
+fi
 : >"$work/results"
 for _ in $(seq "$runs"); do
     measure bare "$build/bench/bench_bare_tray"
