@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <limits>
 #include <new>
+#include <optional>
 #include <utility>
 
 #include <unistd.h>
@@ -46,18 +47,51 @@ QString TooLargeResult(std::size_t bytes) {
         .arg(megabytes, 0, 'f', 0);
 }
 
+// Quotes the clipboard's text as it arrives, piece by piece, so that the text is never held:
+// the stream is made with the first bytes, so that a clipboard without text never asks the source.
+class QuotingSink final : public clipboard::TextSink {
+  public:
+    QuotingSink(SymbolSource& source, std::size_t limit) : source_(source), limit_(limit) {}
+
+    bool Take(const char* bytes, std::size_t size) override {
+        if (!stream_) {
+            stream_.emplace(source_, limit_);
+        }
+        refused_ = !stream_->Add(bytes, size);
+        return !refused_;
+    }
+    // Whether bytes came.
+    bool Started() const { return stream_.has_value(); }
+    // Whether the result would have been too large.
+    bool Refused() const { return refused_; }
+    DesktopQuote Finish() { return stream_->Finish(); }
+    // Lets go of what was quoted so far.
+    void Drop() { stream_.reset(); }
+
+  private:
+    SymbolSource& source_;
+    std::size_t limit_;
+    std::optional<DesktopQuoteStream> stream_;
+    bool refused_ = false;
+};
+
 // The clipboard's bytes quoted as they are (see QuoteDesktopText).
 void QuoteDesktopBytes(SymbolSource& source, std::size_t limit) {
-    clipboard::DesktopText read = clipboard::ReadDesktopText(limit);
+    QuotingSink quoting(source, limit);
+    const clipboard::ReadOutcome read = clipboard::ReadDesktopText(limit, quoting);
+    if (quoting.Refused()) {
+        Tell(TooLargeResult(quoting.Finish().size));
+        return;
+    }
     if (read.status == clipboard::ClipboardStatus::Failed) {
+        quoting.Drop();  // not held while the message is shown
         Tell(read.failure);
         return;
     }
-    if (read.status == clipboard::ClipboardStatus::NoText || read.bytes.isEmpty()) {
+    if (read.status == clipboard::ClipboardStatus::NoText || !quoting.Started()) {
         return;  // nothing to quote: a picture, or nothing at all, stays as it is
     }
-    DesktopQuote quote = QuoteDesktopText(read.bytes, source, limit);
-    read.bytes = QByteArray();  // the clipboard's copy goes before the result is handed over
+    DesktopQuote quote = quoting.Finish();
     if (quote.outcome == DesktopQuote::Outcome::TooLarge) {
         Tell(TooLargeResult(quote.size));
         return;

@@ -13,11 +13,12 @@
 namespace penmark::textcmd {
 
 // Reads the clipboard's text, quotes it with symbols from source, then clears the clipboard and
-// puts the result on it. The clipboard is left alone until the whole result is built, and the
-// source is first asked after the clipboard has been read. A clipboard without text (nothing, a
-// picture, an empty text) is left as it is. When the clipboard cannot be read (its owner does not
-// answer or ends on the way) or the result would be too large to make, the user is told in one
-// message and the clipboard is left as it is.
+// puts the result on it. The clipboard is left alone until the whole result is built. Where the
+// program reads the clipboard itself (X11), the text is quoted piece by piece as it arrives and
+// the source is first asked once its first bytes have come; elsewhere, after the whole text has
+// been read. A clipboard without text (nothing, a picture, an empty text) is left as it is. When
+// the clipboard cannot be read (its owner does not answer or ends on the way) or the result would
+// be too large to make, the user is told in one message and the clipboard is left as it is.
 void QuoteClipboard(SymbolSource& source);
 // The same, allowing a text and a result of at most limit bytes (as UTF-8); QuoteClipboard(source)
 // allows half of the computer's memory.

@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QWidget>
 
 #include <limits>
 #include <memory>
@@ -298,6 +299,34 @@ class TstXClipboard : public QObject {
         QTRY_VERIFY(!platform::XSelection::Instance()->Owns());
     }
 
+    // A text the program's own toolkit holds (copied from one of its boxes) is quoted too, and
+    // the result served by the program's own connection.
+    void quotesTheToolkitsOwnText_data() { texts_data(); }
+    void quotesTheToolkitsOwnText() {
+        QFETCH(QByteArray, text);
+        if (!IsUtf8(text)) {
+            QSKIP("the toolkit holds texts, not bytes");
+        }
+        // The toolkit takes the clipboard at the time of the last event it saw: a window of its
+        // own brings it one from after the program's last copy.
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+        QTRY_VERIFY(QGuiApplication::clipboard()->ownsClipboard());
+        QTRY_VERIFY(!platform::XSelection::Instance()->Owns());
+        Messages messages;
+        textcmd::QuoteClipboardWithDefaultSymbol();
+        QVERIFY(messages.Texts().isEmpty());
+        QVERIFY(platform::XSelection::Instance()->Owns());
+        const QByteArray byXclip = ReadByXclip();
+        if (!byXclip.isNull()) {
+            const QByteArray expected = QuotedTheLongWay(text);
+            QCOMPARE(byXclip.size(), expected.size());
+            QVERIFY(byXclip == expected);
+        }
+    }
+
     // Before the program ends, a result it serves goes to the desktop's clipboard manager, which
     // fetches it as the managers do (MULTIPLE, in chunks when large) and then holds the clipboard.
     void handsTheResultToTheClipboardManager_data() { texts_data(); }
@@ -364,6 +393,7 @@ class TstXClipboard : public QObject {
         const QByteArray text = Large(100000);
         Owner owner({QStringLiteral("serve"), File(text)});
         QVERIFY(owner.Ready());
+        QTRY_VERIFY(!platform::XSelection::Instance()->Owns());  // it has seen the owner come
         Messages messages;
         textcmd::DefaultSymbolSource source;
         textcmd::QuoteClipboard(source, static_cast<std::size_t>(text.size() + over));
@@ -392,6 +422,7 @@ class TstXClipboard : public QObject {
         QFETCH(QString, message);
         Owner owner({mode});
         QVERIFY(owner.Ready());
+        QTRY_VERIFY(!platform::XSelection::Instance()->Owns());  // it has seen the owner come
         Messages messages;
         textcmd::QuoteClipboardWithDefaultSymbol();
         if (message.isEmpty()) {
