@@ -41,6 +41,8 @@
 
 #include <malloc.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "AllocationMeter.h"
 #include "Corpus.h"
@@ -181,6 +183,23 @@ Quoted Quote(const Texts& texts, Engine engine, Source kind) {
     return Quoted();
 }
 
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The process's resident size, from /proc/self/statm.
+std::size_t ResidentBytes() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) {
+        return 0;
+    }
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields[1].toULongLong() * static_cast<std::size_t>(getpagesize())
+                             : 0;
+}
+
 // The pages a fresh block is given: the system's small ones, or huge ones where asked for, as
 // QuoteDesktopText asks for them for a large result. Told explicitly, so that the baseline does
 // not depend on what the system happens to give.
@@ -228,6 +247,8 @@ void BM_Quote(benchmark::State& state, Engine engine, Regime regime, Source kind
     double freshHugeCopySeconds = 0;
     double quoteSeconds = 0;
     std::size_t peakExtra = 0;
+    double faults = 0;
+    double residentGrowth = 0;
     std::size_t outputBytes = 0;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
@@ -241,6 +262,8 @@ void BM_Quote(benchmark::State& state, Engine engine, Regime regime, Source kind
         }
 
         const std::size_t heldBefore = bench::AllocatedBytes();
+        const long faultsBefore = MinorFaults();
+        const std::size_t residentBefore = ResidentBytes();
         bench::ResetPeak();
         start = Clock::now();
         Quoted quoted = Quote(texts, engine, kind);
@@ -250,6 +273,9 @@ void BM_Quote(benchmark::State& state, Engine engine, Regime regime, Source kind
         quoteSeconds += seconds;
         peakExtra = std::max(peakExtra, bench::PeakAllocatedBytes() - heldBefore);
         outputBytes = quoted.Bytes();
+        faults += static_cast<double>(MinorFaults() - faultsBefore);
+        residentGrowth +=
+            static_cast<double>(ResidentBytes()) - static_cast<double>(residentBefore);
     }
     UseRegime(Regime::Warm);
 
@@ -267,6 +293,11 @@ void BM_Quote(benchmark::State& state, Engine engine, Regime regime, Source kind
     state.counters["extra/in"] = static_cast<double>(peakExtra) / inputBytes;
     state.counters["beyond_out/in"] =
         (static_cast<double>(peakExtra) - static_cast<double>(outputBytes)) / inputBytes;
+    // The pages the quote touched: the faults it took, and how much the process's resident
+    // memory grew while it ran, over the result's size.
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["faults"] = faults / iterations;
+    state.counters["rss/out"] = residentGrowth / iterations / static_cast<double>(outputBytes);
     state.counters["lines"] = static_cast<double>(texts.desktop.count('\n'));
 }
 

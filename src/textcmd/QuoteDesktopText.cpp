@@ -77,20 +77,33 @@ std::size_t QuotedSize(const char* in, std::size_t n, std::size_t symbolSize, bo
     return MulAdd(symbols, symbolSize, n - pairs);
 }
 
+constexpr std::uintptr_t kPage = 4096;
+constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+
 // Large results are written into memory the system has not given yet; asking for it in huge
-// pages where the system offers them on request takes one fault for 2 MiB instead of 512.
+// pages where the system offers them on request takes one fault for 2 MiB instead of 512. The
+// request covers the block's pages from first to last: a large block is a mapping of its own,
+// and advice for part of a mapping splits it in two, which it could then not grow across.
 void PreferHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
 #if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
     if (size < 4 * kHuge) {
         return;
     }
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHuge - 1);
-    if (end > begin) {
-        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size + kPage - 1) & ~(kPage - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 #endif
+}
+
+// A large block's size rounded so that, with the allocator's and the byte array's few bytes
+// around it, its mapping is whole huge pages: the system places such a mapping at a huge page's
+// start, and moves it, when it grows, to another one, without splitting its huge pages.
+std::size_t WholeHugePages(std::size_t capacity) {
+    constexpr std::size_t kAround = 64;
+    if (capacity < 2 * kHuge || capacity > kMax - 2 * kHuge) {
+        return capacity;
+    }
+    return ((capacity + kAround + kHuge - 1) & ~(kHuge - 1)) - kAround;
 }
 
 }  // namespace
@@ -203,10 +216,12 @@ std::size_t DesktopQuoteStream::Plan(const char* in, std::size_t i, std::size_t 
     return Fail(needed - kSlack);
 }
 
-bool DesktopQuoteStream::Grow(std::size_t capacity) {
-    if (capacity <= capacity_) {
+bool DesktopQuoteStream::Grow(std::size_t wanted) {
+    if (wanted <= capacity_) {
         return true;
     }
+    const std::size_t rounded = WholeHugePages(wanted);
+    const std::size_t capacity = rounded <= limit_ + kSlack ? rounded : wanted;
     try {
         // The written bytes as the text's size, so that they are kept whichever way it grows.
         text_.resize(static_cast<qsizetype>(written_));

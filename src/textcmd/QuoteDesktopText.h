@@ -20,14 +20,15 @@
 // as LF. A final line without a line end is quoted and gets none; the empty text gives the empty
 // text. Bytes that are not valid UTF-8 are copied as they are.
 //
-// Memory: the result is written once, into a block that grows without being copied where the
-// system allows it (large blocks are mapped, and grow and shrink by remapping), and only the pages
-// written to are ever touched. The block asks for the most the pieces so far can give (each byte
-// at most one byte and a symbol) and at least twice what it had, never more than the limit and
-// 128 bytes; what is left over goes back when the quotation finishes. So while quoting, the
-// memory taken beyond the result is the page being written (2 MiB where the block has huge pages)
-// and the address space reserved beyond it at most (1 + symbol) times the last piece's bytes plus
-// the result once; afterwards, nothing beyond the result.
+// Memory: the result is written once, into one block that grows without being copied where the
+// system allows it (a large block is a mapping of its own, which grows and shrinks by remapping),
+// and only the pages written to are ever touched. When a piece may not fit, the block grows to
+// hold the most the piece can give (each byte, and a symbol after each) and at least to twice its
+// size, rounded up to whole huge pages, but never beyond the limit and 128 bytes; Finish gives
+// back what is left over. So while quoting, the memory taken beyond the result so far is the page
+// being written (2 MiB where huge pages are given), and the address space reserved beyond it at
+// most the result so far, twice the most the piece being quoted can give, and 2 MiB; after
+// Finish, nothing.
 namespace penmark::textcmd {
 
 struct DesktopQuote {
@@ -88,7 +89,7 @@ class DesktopQuoteStream {
     // Quotes in[i, end), moving i on; stops early where the symbol grows beyond what was planned.
     template <bool kSteady>
     void Run(const char* in, std::size_t& i, std::size_t end);
-    bool Grow(std::size_t capacity);
+    bool Grow(std::size_t wanted);
     bool Fail(std::size_t wanted);
 
     SymbolSource& source_;
