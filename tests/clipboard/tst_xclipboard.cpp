@@ -142,6 +142,23 @@ class Messages {
     QStringList texts_;
 };
 
+// Answers ">" and "| " by turns, or ">" alone when steady.
+class TurnsSource final : public textcmd::SymbolSource {
+  public:
+    explicit TurnsSource(bool steady) : steady_(steady) {}
+    QStringView Symbol() override {
+        ++asks_;
+        return steady_ || asks_ % 2 == 1 ? first_ : second_;
+    }
+    bool Steady() const override { return steady_; }
+
+  private:
+    bool steady_;
+    long asks_ = 0;
+    QString first_ = QStringLiteral(">");
+    QString second_ = QStringLiteral("| ");
+};
+
 }  // namespace
 
 class TstXClipboard : public QObject {
@@ -324,6 +341,35 @@ class TstXClipboard : public QObject {
             const QByteArray expected = QuotedTheLongWay(text);
             QCOMPARE(byXclip.size(), expected.size());
             QVERIFY(byXclip == expected);
+        }
+    }
+
+    // A steady symbol and one that changes from line to line, chunk after chunk, give what the
+    // program's own text form gives.
+    void quotesWithEitherSource_data() { texts_data(); }
+    void quotesWithEitherSource() {
+        QFETCH(QByteArray, text);
+        for (const bool steady : {true, false}) {
+            {
+                Owner owner({QStringLiteral("serve"), File(text)});
+                QVERIFY(owner.Ready());
+                Messages messages;
+                TurnsSource source(steady);
+                textcmd::QuoteClipboard(source);
+                QVERIFY(messages.Texts().isEmpty());
+                QVERIFY(owner.Ended());
+            }
+            TurnsSource again(steady);
+            QByteArray expected;
+            if (IsUtf8(text)) {
+                const QString program = platform::FromDesktopLineEnds(QString::fromUtf8(text));
+                expected = platform::ToDesktopLineEnds(textcmd::QuoteText(program, again)).toUtf8();
+            } else {
+                expected = textcmd::QuoteDesktopText(text, again, kNoLimit).text;
+            }
+            const clipboard::DesktopText quoted = clipboard::ReadDesktopText(kNoLimit);
+            QCOMPARE(quoted.bytes.size(), expected.size());
+            QVERIFY2(quoted.bytes == expected, steady ? "steady" : "by turns");
         }
     }
 
