@@ -86,7 +86,7 @@ constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
 // and advice for part of a mapping splits it in two, which it could then not grow across.
 void PreferHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
 #if defined(MADV_HUGEPAGE)
-    if (size < 4 * kHuge) {
+    if (size < 2 * kHuge) {
         return;
     }
     const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
