@@ -39,6 +39,10 @@ constexpr std::size_t kWindow = 64;
 constexpr std::size_t kSlack = 128;
 // Near the limit, a piece is measured and quoted a part of this size at a time.
 constexpr std::size_t kPart = std::size_t{1} << 20;
+// A piece this large comes from a large text: its block starts at kFirstBlock bytes, more than
+// any block the C allocator serves from its heap (32 MiB at most, as glibc's threshold rises).
+constexpr std::size_t kLargePiece = std::size_t{64} << 10;
+constexpr std::size_t kFirstBlock = std::size_t{64} << 20;
 // The largest result a QByteArray holds, with the slack.
 constexpr std::size_t kLargest =
     static_cast<std::size_t>(std::numeric_limits<qsizetype>::max() / 2) - kSlack;
@@ -79,6 +83,8 @@ std::size_t QuotedSize(const char* in, std::size_t n, std::size_t symbolSize, bo
 
 constexpr std::uintptr_t kPage = 4096;
 constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
+// What the allocator and the byte array put around a block, at most.
+constexpr std::size_t kAround = 64;
 
 // Large results are written into memory the system has not given yet; asking for it in huge
 // pages where the system offers them on request takes one fault for 2 MiB instead of 512. The
@@ -86,7 +92,7 @@ constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
 // and advice for part of a mapping splits it in two, which it could then not grow across.
 void PreferHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
 #if defined(MADV_HUGEPAGE)
-    if (size < 2 * kHuge) {
+    if (data == nullptr || size + kAround < 2 * kHuge) {
         return;
     }
     const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
@@ -99,8 +105,7 @@ void PreferHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t s
 // around it, its mapping is whole huge pages: the system places such a mapping at a huge page's
 // start, and moves it, when it grows, to another one, without splitting its huge pages.
 std::size_t WholeHugePages(std::size_t capacity) {
-    constexpr std::size_t kAround = 64;
-    if (capacity < 2 * kHuge || capacity > kMax - 2 * kHuge) {
+    if (capacity < kHuge / 2 || capacity > kMax - 2 * kHuge) {
         return capacity;
     }
     return ((capacity + kAround + kHuge - 1) & ~(kHuge - 1)) - kAround;
@@ -165,6 +170,7 @@ DesktopQuote DesktopQuoteStream::Finish() {
     text_ = QByteArray();
     written_ = 0;
     capacity_ = 0;
+    hugePages_ = false;
     return quote;
 }
 
@@ -196,11 +202,19 @@ std::size_t DesktopQuoteStream::Plan(const char* in, std::size_t i, std::size_t 
     const std::size_t largest = limit_ + kSlack;
     // The most the rest of the piece can give: each byte, and a symbol after each.
     const std::size_t most = MulAdd(n - i, 1 + symbolSize, symbolPending_ ? symbolSize : 0);
+    // Huge pages once the result is bound to be large, from before its first bytes go there.
+    if (!hugePages_ && written_ + (n - i) >= 2 * kHuge) {
+        hugePages_ = true;
+        PreferHugePages(text_.data(), capacity_);
+    }
     if (most <= room) {
         return n;
     }
+    // A text that comes in large pieces is large: its first block is one the allocator maps on
+    // its own, never one carved from what its heap holds free, which could only grow by copying.
+    const std::size_t first = capacity_ == 0 && n >= kLargePiece ? kFirstBlock : 0;
     if (most <= limit_ - written_ &&
-        Grow(std::min(std::max(written_ + most + kSlack, doubled), largest))) {
+        Grow(std::min(std::max({written_ + most + kSlack, doubled, first}), largest))) {
         return n;
     }
     // Near the limit, or short of memory: the next part measured with the symbol of the moment.
@@ -230,7 +244,9 @@ bool DesktopQuoteStream::Grow(std::size_t wanted) {
         return false;
     }
     capacity_ = static_cast<std::size_t>(text_.capacity());
-    PreferHugePages(text_.data(), capacity_);
+    if (hugePages_) {
+        PreferHugePages(text_.data(), capacity_);
+    }
     return true;
 }
 

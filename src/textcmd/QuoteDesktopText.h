@@ -101,7 +101,8 @@ class DesktopQuoteStream {
     std::size_t written_ = 0;
     std::size_t capacity_ = 0;  // the bytes text_ holds, the slack for whole-window stores included
     bool symbolPending_ = true;  // the next byte starts a line whose symbol is not written yet
-    bool afterCR_ = false;  // the last byte was a CR: an LF first in the next piece goes with it
+    bool afterCR_ = false;    // the last byte was a CR: an LF first in the next piece goes with it
+    bool hugePages_ = false;  // the result is large: its block is asked for in huge pages
     bool failed_ = false;
     std::size_t wanted_ = 0;
 };
