@@ -230,6 +230,9 @@ double FreshCopySeconds(const void* input, std::size_t bytes, Pages pages) {
 
 void BM_Quote(benchmark::State& state, Engine engine, Regime regime, Source kind, Corpus corpus,
               std::size_t megabytes) {
+    // The texts are made with every large block mapped on its own, so that neither they nor what
+    // making them takes leave free space in the heap for a cold quote's blocks to be carved from.
+    UseRegime(Regime::Cold);
     const Texts& texts = TextsFor(corpus, megabytes * kMB);
     const void* const input = engine == Engine::Program
                                   ? static_cast<const void*>(texts.program.constData())
