@@ -202,8 +202,8 @@ std::size_t DesktopQuoteStream::Plan(const char* in, std::size_t i, std::size_t 
     const std::size_t largest = limit_ + kSlack;
     // The most the rest of the piece can give: each byte, and a symbol after each.
     const std::size_t most = MulAdd(n - i, 1 + symbolSize, symbolPending_ ? symbolSize : 0);
-    // Huge pages once the result is bound to be large, from before its first bytes go there.
-    if (!hugePages_ && written_ + (n - i) >= 2 * kHuge) {
+    // Huge pages once the result is bound to be 2 MiB or more, from before those bytes go there.
+    if (!hugePages_ && written_ + (n - i) >= kHuge) {
         hugePages_ = true;
         PreferHugePages(text_.data(), capacity_);
     }
