@@ -24,11 +24,12 @@
 // system allows it (a large block is a mapping of its own, which grows and shrinks by remapping),
 // and only the pages written to are ever touched. When a piece may not fit, the block grows to
 // hold the most the piece can give (each byte, and a symbol after each) and at least to twice its
-// size, rounded up to whole huge pages, but never beyond the limit and 128 bytes; Finish gives
+// size, rounded up to whole huge pages, but never beyond the limit and 128 bytes; a first piece
+// of 64 KiB or more starts it at 64 MiB, so that it is such a mapping from the start. Finish gives
 // back what is left over. So while quoting, the memory taken beyond the result so far is the page
 // being written (2 MiB where huge pages are given), and the address space reserved beyond it at
-// most the result so far, twice the most the piece being quoted can give, and 2 MiB; after
-// Finish, nothing.
+// most the result so far, twice the most the piece being quoted can give, and 2 MiB (64 MiB
+// while the first block lasts); after Finish, nothing.
 namespace penmark::textcmd {
 
 struct DesktopQuote {
