@@ -119,9 +119,7 @@ void DesktopClipboardSetText(const QString& text) {
 ProgramText DesktopClipboardReadText() {
     ProgramText read;
     if (ReadsItself()) {
-        TextCollector collector;
-        DesktopText bytes =
-            Collected(X()->Read(std::numeric_limits<std::size_t>::max(), collector), collector);
+        DesktopText bytes = DesktopClipboardRead(std::numeric_limits<std::size_t>::max());
         read.status = bytes.status;
         read.failure = std::move(bytes.failure);
         read.text = FromDesktop(QString::fromUtf8(bytes.bytes));

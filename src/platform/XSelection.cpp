@@ -717,13 +717,10 @@ ReadOutcome XSelection::Read(std::size_t limit, TextSink& sink) {
     if (s.server.Held(owner, held)) {
         const auto size = static_cast<std::size_t>(held.size());
         if (size > limit) {
-            return {ClipboardStatus::Failed,
-                    QStringLiteral("The text on the clipboard is too large.")};
+            return fail(Step::TooLarge);
         }
         sink.Expect(size);
-        return size == 0 || sink.Take(held.constData(), size)
-                   ? text
-                   : ReadOutcome{ClipboardStatus::Failed, QString()};
+        return size == 0 || sink.Take(held.constData(), size) ? text : fail(Step::Stopped);
     }
     // The owner's end is seen at once, not only when it stops answering.
     const uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;

@@ -17,8 +17,8 @@
 // Reading asks the owner for its text and hands it on as it arrives, the chunks of an INCR
 // transfer one by one, but never waits longer than a short while without progress: an owner that
 // does not answer, or that ends during the transfer, makes the read fail and leaves the clipboard
-// as it is. Serving hands readers the bytes
-// as they are held, in chunks when they are large, from the event loop.
+// as it is. Serving hands readers the bytes as they are held, in chunks when they are large, from
+// the event loop.
 namespace penmark::platform {
 
 class XSelection final : public QObject {
