@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/ReadWait.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace penmark::platform {
+
+namespace {
+int waitsUnderWay = 0;
+
+struct WaitCount {
+    WaitCount() { ++waitsUnderWay; }
+    ~WaitCount() { --waitsUnderWay; }
+    WaitCount(const WaitCount&) = delete;
+    WaitCount& operator=(const WaitCount&) = delete;
+};
+
+int MillisecondsUntil(ReadClock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - ReadClock::now());
+    // Rounded up, so that a wait never ends just before its deadline and spins.
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count() + 1));
+}
+
+bool ReadyNow(int fd, short events) {
+    pollfd p{fd, events, 0};
+    int n;
+    do {
+        n = poll(&p, 1, 0);
+    } while (n < 0 && errno == EINTR);
+    return n > 0;
+}
+
+WaitResult PollUntil(int fd, short events, ReadClock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int n = poll(&p, 1, MillisecondsUntil(deadline));
+        if (n > 0) {
+            return WaitResult::Ready;
+        }
+        if (n < 0 && errno != EINTR) {
+            return WaitResult::Ready;  // the caller's own read reports the fault
+        }
+        if (ReadClock::now() >= deadline) {
+            return WaitResult::TimedOut;
+        }
+    }
+}
+}  // namespace
+
+ReadBudget::ReadBudget(ReadLimits limits, ReadClock::time_point start)
+    : limits_(limits), start_(start), last_(start) {}
+
+void ReadBudget::Progress(std::size_t bytes, ReadClock::time_point now) {
+    received_ += bytes;
+    last_ = now;
+}
+
+ReadClock::time_point ReadBudget::Deadline() const {
+    return std::min(last_ + limits_.silence, start_ + limits_.overall);
+}
+
+ReadBudget::Verdict ReadBudget::Check(ReadClock::time_point now) const {
+    if (now >= start_ + limits_.overall) {
+        return Verdict::TooLong;
+    }
+    if (now >= last_ + limits_.silence) {
+        return Verdict::Silent;
+    }
+    const auto elapsed = now - start_;
+    if (elapsed > limits_.grace) {
+        const double seconds = std::chrono::duration<double>(elapsed).count();
+        if (static_cast<double>(received_) < seconds * static_cast<double>(limits_.minimumRate)) {
+            return Verdict::TooSlow;
+        }
+    }
+    return Verdict::Going;
+}
+
+QString ReadBudgetFailure(ReadBudget::Verdict verdict) {
+    switch (verdict) {
+        case ReadBudget::Verdict::Silent:
+            return QStringLiteral(
+                "The program that holds the clipboard did not hand over its text.");
+        case ReadBudget::Verdict::TooLong:
+        case ReadBudget::Verdict::TooSlow:
+            return QStringLiteral(
+                "The program that holds the clipboard hands over its text too slowly.");
+        case ReadBudget::Verdict::Going:
+            break;
+    }
+    return QString();
+}
+
+WaitResult WaitForFd(int fd, short events, ReadClock::time_point deadline) {
+    if (ReadyNow(fd, events)) {
+        return WaitResult::Ready;
+    }
+    if (QCoreApplication::instance() == nullptr || QCoreApplication::closingDown()) {
+        return PollUntil(fd, events, deadline);
+    }
+    const WaitCount count;
+    QEventLoop loop;
+    WaitResult result = WaitResult::Ending;
+    QSocketNotifier notifier(static_cast<qintptr>(fd), (events & POLLOUT) != 0
+                                                           ? QSocketNotifier::Write
+                                                           : QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+        result = WaitResult::Ready;
+        loop.quit();
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        result = WaitResult::TimedOut;
+        loop.quit();
+    });
+    timer.start(MillisecondsUntil(deadline));
+    // Returns early, without either, when the program is asked to end.
+    loop.exec();
+    return result;
+}
+
+bool ReadUnderWay() {
+    return waitsUnderWay > 0;
+}
+
+}  // namespace penmark::platform
