@@ -2,16 +2,14 @@
 #include <QApplication>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdio>
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
+#include "platform/DisplayProbe.h"
 #include "platform/SingleInstance.h"
 #include "platform/WaylandSession.h"
-
-#if defined(PENMARK_X_SELECTION)
-#include <xcb/xcb.h>
-#endif
 
 namespace {
 void Print(std::FILE* stream, const QString& text) {
@@ -19,30 +17,6 @@ void Print(std::FILE* stream, const QString& text) {
     std::fflush(stream);
 }
 
-// Empty when the toolkit will not run on X11, or when the X display it will use answers; else
-// one line that names it. The toolkit itself aborts on a display it cannot reach.
-QString UnreachableXDisplay() {
-#if defined(PENMARK_X_SELECTION)
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    const bool x11 =
-        platform == "xcb" || (platform.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
-    if (!x11) {
-        return QString();
-    }
-    const QByteArray display = qgetenv("DISPLAY");
-    if (display.isEmpty()) {
-        return QStringLiteral("no X display to start on: DISPLAY is not set");
-    }
-    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    if (failed) {
-        return QStringLiteral("cannot connect to the X display %1 (DISPLAY)")
-            .arg(QString::fromLocal8Bit(display));
-    }
-#endif
-    return QString();
-}
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -94,7 +68,9 @@ int main(int argc, char* argv[]) {
 
     // In a Wayland session with Xwayland, Penmark runs as an X11 program (WaylandSession.h).
     penmark::platform::ChooseWindowSystem();
-    const QString unreachable = UnreachableXDisplay();
+    // The toolkit aborts on a display it cannot reach and waits for ever on one that does not
+    // answer: both are told in one line instead, within the probe's two seconds.
+    const QString unreachable = penmark::platform::UnreachableDisplay(std::chrono::seconds(2));
     if (!unreachable.isEmpty()) {
         Print(stderr, QStringLiteral("penmark: %1\n").arg(unreachable));
         return penmark::app::kExitFailure;

@@ -4,7 +4,12 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <optional>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "app/CommandLine.h"
 
@@ -66,7 +71,19 @@ class TstCommandLine : public QObject {
     QTemporaryDir runtime_;
 
   private Q_SLOTS:
-    void initTestCase() { QVERIFY(runtime_.isValid()); }
+    void initTestCase() {
+        QVERIFY(runtime_.isValid());
+        // A compositor's socket that nobody listens on any more.
+        const QByteArray gone =
+            QFile::encodeName(runtime_.path() + QStringLiteral("/wayland-gone"));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, gone.constData(), static_cast<std::size_t>(gone.size()));
+        QVERIFY(fd >= 0);
+        QCOMPARE(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(fd);
+    }
 
     // The parser alone.
     void parse_data() {
@@ -244,6 +261,25 @@ class TstCommandLine : public QObject {
         QTest::newRow("X display that does not answer, a command")
             << QStringList{QStringLiteral("--signature=2")}
             << QStringList{QStringLiteral("DISPLAY=:4711")} << 1 << QString() << unreachable;
+        // The socket of a Wayland compositor that has gone, DISPLAY unset: one line that names
+        // both, rather than the toolkit's abort.
+        const QString waylandGone = QStringLiteral(
+            "penmark: cannot connect to the Wayland display wayland-gone (WAYLAND_DISPLAY) at ");
+        for (const QStringList& arguments :
+             {QStringList{}, QStringList{QStringLiteral("--memo")},
+              QStringList{QStringLiteral("--signature"), QStringLiteral("3")}}) {
+            QTest::newRow(
+                qPrintable(QStringLiteral("Wayland display gone: ") + arguments.join(u' ')))
+                << arguments << QStringList{QStringLiteral("WAYLAND_DISPLAY=wayland-gone")} << 1
+                << QString() << waylandGone;
+        }
+        QTest::newRow("Wayland display never there")
+            << QStringList{QStringLiteral("--quote")}
+            << QStringList{QStringLiteral("WAYLAND_DISPLAY=wayland-never")} << 1 << QString()
+            << QStringLiteral(
+                   "(WAYLAND_DISPLAY) at %1/wayland-never: No such file or directory; no X "
+                   "display to start on: DISPLAY is not set")
+                   .arg(runtime_.path());
         QTest::newRow("X11 asked for, no DISPLAY")
             << QStringList{}
             << QStringList{QStringLiteral("QT_QPA_PLATFORM=xcb"),
