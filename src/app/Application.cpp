@@ -19,7 +19,7 @@
 
 namespace penmark::app {
 
-int Run(QApplication& application, platform::SingleInstance& instance, Command command) {
+int Run(QApplication& application, platform::SingleInstance& instance, const Command* command) {
     // The program ends when the main window is unloaded, not when its last window closes.
     QApplication::setQuitOnLastWindowClosed(false);
     platform::InstallFontSubstitutions();
@@ -44,7 +44,7 @@ int Run(QApplication& application, platform::SingleInstance& instance, Command c
     });
     QObject::connect(&instance, &platform::SingleInstance::commandRequested, main,
                      [main](const QByteArray& name) {
-                         if (const std::optional<Command> asked = CommandFromName(name)) {
+                         if (const Command* asked = FindCommand(name)) {
                              platform::WithCurrentServerTime(
                                  main, [main, asked] { RunCommand(*main, *asked); });
                          } else {
@@ -73,8 +73,8 @@ int Run(QApplication& application, platform::SingleInstance& instance, Command c
 
     main->Load();
     main->show();
-    if (command != Command::None) {
-        platform::WithCurrentServerTime(main, [main, command] { RunCommand(*main, command); });
+    if (command != nullptr) {
+        platform::WithCurrentServerTime(main, [main, command] { RunCommand(*main, *command); });
     }
     const int status = QApplication::exec();
     // A quoted text the program serves itself would end with it: a clipboard manager, where

@@ -12,9 +12,9 @@ class SingleInstance;
 namespace penmark::app {
 
 // Starts the program on an application object, as the one copy that holds instance's claim:
-// loads the main window, shows it with its palette, runs command (if any) once it stands, and
-// runs the event loop until the main window is unloaded or the program is ended. Later copies
+// loads the main window, shows it with its palette, runs command (if not nullptr) once it stands,
+// and runs the event loop until the main window is unloaded or the program is ended. Later copies
 // bring it to the front or have it run their commands.
-int Run(QApplication& application, platform::SingleInstance& instance, Command command);
+int Run(QApplication& application, platform::SingleInstance& instance, const Command* command);
 
 }  // namespace penmark::app

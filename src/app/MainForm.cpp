@@ -111,21 +111,44 @@ void MainForm::AddPalette() {
     Command1->setFont(platform::GothicIdeographFont(9));
 }
 
+namespace {
+// The tray menu, top to bottom; a row without an entry is a separator. A command of the command
+// line names its entry in kCommands (Commands.h).
+struct MenuRow {
+    QAction* MainForm::*entry;
+    const char* name;
+    const char* caption;
+    void (MainForm::*click)();
+    // An entry that opens a window brings the open window back instead while one is open.
+    bool opensWindow;
+};
+const MenuRow kMenu[] = {
+    {&MainForm::menuSig1, "menuSig1", "Signature 1", &MainForm::menuSig1_Click, false},
+    {&MainForm::menuSig2, "menuSig2", "Signature 2", &MainForm::menuSig2_Click, false},
+    {&MainForm::menuSig3, "menuSig3", "Signature 3", &MainForm::menuSig3_Click, false},
+    {nullptr, "menuLine", nullptr, nullptr, false},
+    {&MainForm::menuRef, "menuRef", "Quotation (any simbol)", &MainForm::menuRef_Click, true},
+    {&MainForm::menuRefDef, "menuRefDef", "Quotation (default)", &MainForm::menuRefDef_Click,
+     false},
+    {nullptr, "manuline3", nullptr, nullptr, false},
+    {&MainForm::menuTel, "menuTel", "Telephone Memo", &MainForm::menuTel_Click, true},
+    {nullptr, "menuLine3", nullptr, nullptr, false},
+    {&MainForm::menuCfg, "menuCfg", "Configuration", &MainForm::menuCfg_Click, true},
+    {&MainForm::menuAbout, "menuAbout", "About Penmark", &MainForm::menuAbout_Click, true},
+    {&MainForm::menuEnd, "menuEnd", "Exit Penmark", &MainForm::menuEnd_Click, false},
+};
+}  // namespace
+
 void MainForm::AddMenu() {
     menuFile = new QMenu(QStringLiteral("File"), this);
     menuFile->setObjectName(QStringLiteral("menuFile"));
-    menuSig1 = MenuEntry(menuFile, "menuSig1", QStringLiteral("Signature 1"));
-    menuSig2 = MenuEntry(menuFile, "menuSig2", QStringLiteral("Signature 2"));
-    menuSig3 = MenuEntry(menuFile, "menuSig3", QStringLiteral("Signature 3"));
-    MenuSeparator(menuFile, "menuLine");
-    menuRef = MenuEntry(menuFile, "menuRef", QStringLiteral("Quotation (any simbol)"));
-    menuRefDef = MenuEntry(menuFile, "menuRefDef", QStringLiteral("Quotation (default)"));
-    MenuSeparator(menuFile, "manuline3");
-    menuTel = MenuEntry(menuFile, "menuTel", QStringLiteral("Telephone Memo"));
-    MenuSeparator(menuFile, "menuLine3");
-    menuCfg = MenuEntry(menuFile, "menuCfg", QStringLiteral("Configuration"));
-    menuAbout = MenuEntry(menuFile, "menuAbout", QStringLiteral("About Penmark"));
-    menuEnd = MenuEntry(menuFile, "menuEnd", QStringLiteral("Exit Penmark"));
+    for (const MenuRow& row : kMenu) {
+        if (row.entry == nullptr) {
+            MenuSeparator(menuFile, row.name);
+        } else {
+            this->*row.entry = MenuEntry(menuFile, row.name, QLatin1String(row.caption));
+        }
+    }
 }
 
 void MainForm::ConnectPalette() {
@@ -137,23 +160,24 @@ void MainForm::ConnectPalette() {
 }
 
 void MainForm::ConnectMenu() {
-    // A notifier panel draws the menu itself and lets the user pick an entry while a window of
-    // the program is open; an entry that opens a window then brings that window back instead.
-    connect(menuSig1, &QAction::triggered, this, &MainForm::menuSig1_Click);
-    connect(menuSig2, &QAction::triggered, this, &MainForm::menuSig2_Click);
-    connect(menuSig3, &QAction::triggered, this, &MainForm::menuSig3_Click);
-    connect(menuRefDef, &QAction::triggered, this, &MainForm::menuRefDef_Click);
-    for (const auto& [entry, click] : {std::pair{menuRef, &MainForm::menuRef_Click},
-                                       std::pair{menuTel, &MainForm::menuTel_Click},
-                                       std::pair{menuCfg, &MainForm::menuCfg_Click},
-                                       std::pair{menuAbout, &MainForm::menuAbout_Click}}) {
-        connect(entry, &QAction::triggered, this, [this, click = click] {
+    for (const MenuRow& row : kMenu) {
+        if (row.entry == nullptr) {
+            continue;
+        }
+        QAction* entry = this->*row.entry;
+        if (!row.opensWindow) {
+            connect(entry, &QAction::triggered, this, row.click);
+            continue;
+        }
+        // A notifier panel draws the menu itself and lets the user pick an entry while a
+        // window of the program is open; an entry that opens a window then brings that window
+        // back instead.
+        connect(entry, &QAction::triggered, this, [this, click = row.click] {
             if (!RaiseModalWindow()) {
                 (this->*click)();
             }
         });
     }
-    connect(menuEnd, &QAction::triggered, this, &MainForm::menuEnd_Click);
 }
 
 void MainForm::AddTips() {

@@ -41,6 +41,13 @@ int main(int argc, char* argv[]) {
         case CommandLine::Action::Start:
             break;
     }
+    // The toolkit's own -platform and -display choose as the variables do.
+    if (!line.platform.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", line.platform.toLocal8Bit());
+    }
+    if (!line.display.isEmpty()) {
+        qputenv("DISPLAY", line.display.toLocal8Bit());
+    }
     const QString missing = penmark::app::MissingDisplay(qEnvironmentVariable("DISPLAY"),
                                                          qEnvironmentVariable("WAYLAND_DISPLAY"),
                                                          qEnvironmentVariable("QT_QPA_PLATFORM"));
@@ -52,10 +59,9 @@ int main(int argc, char* argv[]) {
     // A second start on the same desktop hands its command (or a plain "come to the front")
     // to the running copy and ends.
     SingleInstance instance(SingleInstance::DefaultName());
-    const QByteArray request =
-        line.command == penmark::app::Command::None
-            ? SingleInstance::ActivateRequest()
-            : SingleInstance::CommandRequest(penmark::app::CommandName(line.command));
+    const QByteArray request = line.command == nullptr
+                                   ? SingleInstance::ActivateRequest()
+                                   : SingleInstance::CommandRequest(line.command->name);
     switch (instance.TryClaim(request)) {
         case SingleInstance::Claim::Forwarded:
             return 0;

@@ -5,7 +5,6 @@
 #include <QTemporaryDir>
 
 #include <cstring>
-#include <optional>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -14,13 +13,12 @@
 #include "app/CommandLine.h"
 
 using penmark::app::Command;
-using penmark::app::CommandFromName;
 using penmark::app::CommandLine;
-using penmark::app::CommandName;
+using penmark::app::FindCommand;
+using penmark::app::kCommands;
 using penmark::app::ParseCommandLine;
 using Action = CommandLine::Action;
 
-Q_DECLARE_METATYPE(Command)
 Q_DECLARE_METATYPE(Action)
 
 namespace {
@@ -89,76 +87,71 @@ class TstCommandLine : public QObject {
     void parse_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<Action>("action");
-        QTest::addColumn<Command>("command");
+        QTest::addColumn<QByteArray>("command");  // its wire name; empty: none
         QTest::addColumn<QString>("text");
         const auto row = [](const char* tag, const QStringList& arguments, Action action,
-                            Command command, const QString& text) {
+                            const char* command, const QString& text) {
             QTest::newRow(tag) << (QStringList{QStringLiteral("penmark")} + arguments) << action
-                               << command << text;
+                               << QByteArray(command) << text;
         };
-        row("nothing", {}, Action::Start, Command::None, QString());
+        row("nothing", {}, Action::Start, "", QString());
         row("signature 1", {QStringLiteral("--signature"), QStringLiteral("1")}, Action::Start,
-            Command::Signature1, QString());
-        row("signature=2", {QStringLiteral("--signature=2")}, Action::Start, Command::Signature2,
+            "signature 1", QString());
+        row("signature=2", {QStringLiteral("--signature=2")}, Action::Start, "signature 2",
             QString());
         row("signature 3", {QStringLiteral("--signature"), QStringLiteral("3")}, Action::Start,
-            Command::Signature3, QString());
-        row("quote", {QStringLiteral("--quote")}, Action::Start, Command::Quote, QString());
-        row("quote-with", {QStringLiteral("--quote-with")}, Action::Start, Command::QuoteWith,
-            QString());
-        row("memo", {QStringLiteral("--memo")}, Action::Start, Command::Memo, QString());
-        row("configure", {QStringLiteral("--configure")}, Action::Start, Command::Configure,
-            QString());
-        row("about", {QStringLiteral("--about")}, Action::Start, Command::About, QString());
-        row("help", {QStringLiteral("--help")}, Action::Help, Command::None,
-            QStringLiteral("Usage: penmark"));
-        row("-h", {QStringLiteral("-h")}, Action::Help, Command::None,
-            QStringLiteral("--signature <N>"));
+            "signature 3", QString());
+        row("quote", {QStringLiteral("--quote")}, Action::Start, "quote", QString());
+        row("quote-with", {QStringLiteral("--quote-with")}, Action::Start, "quote-with", QString());
+        row("memo", {QStringLiteral("--memo")}, Action::Start, "memo", QString());
+        row("configure", {QStringLiteral("--configure")}, Action::Start, "configure", QString());
+        row("about", {QStringLiteral("--about")}, Action::Start, "about", QString());
+        row("help", {QStringLiteral("--help")}, Action::Help, "", QStringLiteral("Usage: penmark"));
+        row("-h", {QStringLiteral("-h")}, Action::Help, "", QStringLiteral("--signature <N>"));
         row("help wins over a command", {QStringLiteral("--quote"), QStringLiteral("--help")},
-            Action::Help, Command::None, QStringLiteral("--quote-with"));
-        row("version", {QStringLiteral("--version")}, Action::Version, Command::None,
+            Action::Help, "", QStringLiteral("--quote-with"));
+        row("version", {QStringLiteral("--version")}, Action::Version, "",
             QStringLiteral("Penmark ") + penmark::app::VersionText() + u'\n');
-        row("-v", {QStringLiteral("-v")}, Action::Version, Command::None,
-            QStringLiteral("Penmark "));
-        row("signature 0", {QStringLiteral("--signature"), QStringLiteral("0")}, Action::Usage,
-            Command::None, QStringLiteral("not '0'"));
-        row("signature 4", {QStringLiteral("--signature=4")}, Action::Usage, Command::None,
+        row("-v", {QStringLiteral("-v")}, Action::Version, "", QStringLiteral("Penmark "));
+        row("signature 0", {QStringLiteral("--signature"), QStringLiteral("0")}, Action::Usage, "",
+            QStringLiteral("not '0'"));
+        row("signature 4", {QStringLiteral("--signature=4")}, Action::Usage, "",
             QStringLiteral("not '4'"));
-        row("signature 01", {QStringLiteral("--signature=01")}, Action::Usage, Command::None,
+        row("signature 01", {QStringLiteral("--signature=01")}, Action::Usage, "",
             QStringLiteral("not '01'"));
-        row("signature full-width 1", {QStringLiteral("--signature=\uFF11")}, Action::Usage,
-            Command::None, QStringLiteral("1, 2 or 3"));
-        row("signature empty", {QStringLiteral("--signature=")}, Action::Usage, Command::None,
+        row("signature full-width 1", {QStringLiteral("--signature=\uFF11")}, Action::Usage, "",
             QStringLiteral("1, 2 or 3"));
-        row("signature without N", {QStringLiteral("--signature")}, Action::Usage, Command::None,
+        row("signature empty", {QStringLiteral("--signature=")}, Action::Usage, "",
+            QStringLiteral("1, 2 or 3"));
+        row("signature without N", {QStringLiteral("--signature")}, Action::Usage, "",
             QStringLiteral("--signature"));
-        row("unknown option", {QStringLiteral("--bogus")}, Action::Usage, Command::None,
+        row("unknown option", {QStringLiteral("--bogus")}, Action::Usage, "",
             QStringLiteral("bogus"));
-        row("stray argument", {QStringLiteral("file.txt")}, Action::Usage, Command::None,
+        row("stray argument", {QStringLiteral("file.txt")}, Action::Usage, "",
             QStringLiteral("'file.txt'"));
         row("two commands", {QStringLiteral("--quote"), QStringLiteral("--memo")}, Action::Usage,
-            Command::None, QStringLiteral("one command at a time"));
+            "", QStringLiteral("one command at a time"));
         row("two signatures", {QStringLiteral("--signature=1"), QStringLiteral("--signature=2")},
-            Action::Usage, Command::None, QStringLiteral("one command at a time"));
+            Action::Usage, "", QStringLiteral("one command at a time"));
         // A session manager restoring the desktop adds the toolkit's own session argument.
         row("session restore", {QStringLiteral("-session"), QStringLiteral("10d6a5e1f2-1")},
-            Action::Start, Command::None, QString());
+            Action::Start, "", QString());
         row("session= with a command",
             {QStringLiteral("--session=10d6a5e1f2-1"), QStringLiteral("--quote")}, Action::Start,
-            Command::Quote, QString());
+            "quote", QString());
         row("session is no command name", {QStringLiteral("--memo"), QStringLiteral("session")},
-            Action::Usage, Command::None, QStringLiteral("'session'"));
+            Action::Usage, "", QStringLiteral("'session'"));
         row("a command twice", {QStringLiteral("--about"), QStringLiteral("--about")},
-            Action::Usage, Command::None, QStringLiteral("one command at a time"));
+            Action::Usage, "", QStringLiteral("one command at a time"));
     }
     void parse() {
         QFETCH(QStringList, arguments);
         QFETCH(Action, action);
-        QFETCH(Command, command);
+        QFETCH(QByteArray, command);
         QFETCH(QString, text);
         const CommandLine line = ParseCommandLine(arguments);
         QCOMPARE(line.action, action);
-        QCOMPARE(line.command, command);
+        QCOMPARE(line.command != nullptr ? QByteArray(line.command->name) : QByteArray(), command);
         if (action == Action::Start) {
             QVERIFY(line.text.isEmpty());
         } else {
@@ -170,17 +163,100 @@ class TstCommandLine : public QObject {
         }
     }
 
-    void commandNamesGoAndComeBack() {
-        for (const Command command :
-             {Command::Signature1, Command::Signature2, Command::Signature3, Command::Quote,
-              Command::QuoteWith, Command::Memo, Command::Configure, Command::About}) {
-            const QByteArray name = CommandName(command);
-            QVERIFY(!name.isEmpty());
-            QCOMPARE(CommandFromName(name), std::optional<Command>(command));
+    // The toolkit's own options are left to the toolkit; -platform and -display are kept for
+    // the start, which treats them as QT_QPA_PLATFORM and DISPLAY.
+    void toolkitOptions_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<QString>("display");
+        QTest::newRow("-platform xcb")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("xcb")} << Action::Start
+            << QByteArray() << QStringLiteral("xcb") << QString();
+        QTest::newRow("--platform with a command")
+            << QStringList{QStringLiteral("--quote"), QStringLiteral("--platform"),
+                           QStringLiteral("wayland")}
+            << Action::Start << QByteArray("quote") << QStringLiteral("wayland") << QString();
+        QTest::newRow("-display and a signature")
+            << QStringList{QStringLiteral("-display"), QStringLiteral(":3"),
+                           QStringLiteral("--signature"), QStringLiteral("2")}
+            << Action::Start << QByteArray("signature 2") << QString() << QStringLiteral(":3");
+        QTest::newRow("style, reverse, geometry")
+            << QStringList{QStringLiteral("-style"),      QStringLiteral("fusion"),
+                           QStringLiteral("-reverse"),    QStringLiteral("-qwindowgeometry"),
+                           QStringLiteral("100x100+0+0"), QStringLiteral("--memo")}
+            << Action::Start << QByteArray("memo") << QString() << QString();
+        QTest::newRow("-style=") << QStringList{QStringLiteral("-style=fusion")} << Action::Start
+                                 << QByteArray() << QString() << QString();
+        QTest::newRow("-platform without its value")
+            << QStringList{QStringLiteral("--about"), QStringLiteral("-platform")} << Action::Usage
+            << QByteArray() << QString() << QString();
+        QTest::newRow("the value is no command")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("--quote")} << Action::Start
+            << QByteArray() << QStringLiteral("--quote") << QString();
+        QTest::newRow("a word after the program's own option")
+            << QStringList{QStringLiteral("--memo"), QStringLiteral("platform")} << Action::Usage
+            << QByteArray() << QString() << QString();
+    }
+    void toolkitOptions() {
+        QFETCH(QStringList, arguments);
+        QFETCH(Action, action);
+        QFETCH(QByteArray, command);
+        QFETCH(QString, platform);
+        QFETCH(QString, display);
+        const CommandLine line =
+            ParseCommandLine(QStringList{QStringLiteral("penmark")} + arguments);
+        QCOMPARE(line.action, action);
+        QCOMPARE(line.command != nullptr ? QByteArray(line.command->name) : QByteArray(), command);
+        QCOMPARE(line.platform, platform);
+        QCOMPARE(line.display, display);
+        if (action == Action::Usage) {
+            QVERIFY2(line.text.startsWith(QStringLiteral("penmark: ")), qPrintable(line.text));
+            QVERIFY2(!line.text.contains(QStringLiteral("Unknown options")), qPrintable(line.text));
         }
-        QCOMPARE(CommandFromName(QByteArrayLiteral("signature 4")), std::nullopt);
-        QCOMPARE(CommandFromName(QByteArrayLiteral("exit")), std::nullopt);
-        QCOMPARE(CommandFromName(QByteArray()), std::nullopt);
+    }
+
+    // Every row of the command table is reached by its option and by its wire name.
+    void everyCommandParsesAndTravels() {
+        for (const Command& command : kCommands) {
+            QStringList arguments{QStringLiteral("penmark"),
+                                  QStringLiteral("--") + QLatin1String(command.option)};
+            if (command.valueName != nullptr) {
+                arguments.append(QLatin1String(command.value));
+            }
+            const CommandLine line = ParseCommandLine(arguments);
+            QCOMPARE(line.action, Action::Start);
+            QCOMPARE(line.command, &command);
+            QCOMPARE(FindCommand(command.name), &command);
+            for (const Command& other : kCommands) {
+                QVERIFY2(&other == &command || std::strcmp(other.name, command.name) != 0,
+                         command.name);
+            }
+        }
+        QCOMPARE(FindCommand(QByteArrayLiteral("signature 4")), nullptr);
+        QCOMPARE(FindCommand(QByteArrayLiteral("exit")), nullptr);
+        QCOMPARE(FindCommand(QByteArray()), nullptr);
+    }
+
+    // The usage line and the help name every command option, and no line of the help is
+    // wider than a terminal.
+    void helpAndUsageNameEveryOption() {
+        const QString help =
+            ParseCommandLine({QStringLiteral("penmark"), QStringLiteral("-h")}).text;
+        const QString usage =
+            ParseCommandLine({QStringLiteral("penmark"), QStringLiteral("--bogus")}).text;
+        QVERIFY2(usage.contains(QStringLiteral("\nUsage: penmark [--signature N | --quote | "
+                                               "--quote-with | --memo | --configure | --about]\n")),
+                 qPrintable(usage));
+        for (const Command& command : kCommands) {
+            const QString option = QStringLiteral("--") + QLatin1String(command.option);
+            QVERIFY2(usage.contains(option), qPrintable(option));
+            QVERIFY2(help.contains(QStringLiteral("  ") + option), qPrintable(option));
+        }
+        for (const QString& helpLine : help.split(u'\n')) {
+            QVERIFY2(helpLine.size() <= 80, qPrintable(helpLine));
+        }
     }
 
     void missingDisplay_data() {
@@ -285,6 +361,15 @@ class TstCommandLine : public QObject {
             << QStringList{QStringLiteral("QT_QPA_PLATFORM=xcb"),
                            QStringLiteral("WAYLAND_DISPLAY=wayland-4711")}
             << 1 << QString() << QStringLiteral("penmark: no X display to start on");
+        // The toolkit's -platform chooses as QT_QPA_PLATFORM does: past the display check to
+        // the guard.
+        QTest::newRow("-platform chooses the window system")
+            << QStringList{QStringLiteral("-platform"), QStringLiteral("offscreen")}
+            << QStringList{QStringLiteral("XDG_RUNTIME_DIR=/nonexistent/run")} << 1 << QString()
+            << QStringLiteral("penmark: cannot open the folder /nonexistent/run");
+        QTest::newRow("-display names the X display")
+            << QStringList{QStringLiteral("-display"), QStringLiteral(":4711")} << kNoDisplay << 1
+            << QString() << QStringLiteral("penmark: cannot connect to the X display :4711");
         // The guard cannot be set up: one line, status 1, no copy runs.
         QTest::newRow("runtime folder open to others")
             << QStringList{QStringLiteral("--quote")}

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 
+#include "app/CommandLine.h"
 #include "app/MainForm.h"
+#include "app/RunCommand.h"
 #include "clipboard/Clipboard.h"
 #include "platform/EventLoop.h"
 #include "platform/Handles.h"
@@ -202,6 +204,42 @@ class TstMainForm : public QObject {
             main.findChild<QAction*>(command)->trigger();
         }
         QCOMPARE(clipboard::GetText(), QStringLiteral("署名%1\r\n03-0000-000%1").arg(slot));
+    }
+
+    // Every command of the command line has its entry in the tray menu, and runs it.
+    void everyCommandHasItsMenuEntry() {
+        MainForm& main = Loaded();
+        for (const app::Command& command : app::kCommands) {
+            QAction* entry = app::MenuEntryOf(main, command);
+            QVERIFY2(entry != nullptr, command.name);
+            QCOMPARE(entry->objectName(), QLatin1String(command.menuEntry));
+            QVERIFY(main.menuFile->actions().contains(entry));
+            QVERIFY(!entry->isSeparator());
+        }
+    }
+    void commandsRunTheirEntries_data() {
+        QTest::addColumn<QByteArray>("command");
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("signature 1") << QByteArray("signature 1") << QStringLiteral("署名1");
+        QTest::newRow("signature 2") << QByteArray("signature 2") << QStringLiteral("署名2");
+        QTest::newRow("signature 3") << QByteArray("signature 3") << QStringLiteral("署名3");
+        QTest::newRow("quote") << QByteArray("quote") << QStringLiteral("| 前\r\n| 後");
+    }
+    void commandsRunTheirEntries() {
+        QFETCH(QByteArray, command);
+        QFETCH(QString, clipboard);
+        for (int n = 1; n <= 3; ++n) {
+            home_.Put(kDatas, QStringLiteral("Penmark%1").arg(n), QStringLiteral("署名%1").arg(n));
+        }
+        home_.Put(kDatas, QStringLiteral("DSymbol"), QStringLiteral("| "));
+        MainForm& main = Loaded();
+        clipboard::SetText(QStringLiteral("前\r\n後"));
+        const app::Command* found = app::FindCommand(command);
+        QVERIFY(found != nullptr);
+        QSignalSpy triggered(app::MenuEntryOf(main, *found), &QAction::triggered);
+        app::RunCommand(main, *found);
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(clipboard::GetText(), clipboard);
     }
 
     void storedNamesBecomeCaptions() {
