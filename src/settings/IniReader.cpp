@@ -331,66 +331,114 @@ QString StoredText(const QString& unescaped) {
 // A stretch of the file whose lines belong to one section. QSettings first finds the section
 // headers, then reads the lines of each section on their own.
 struct SectionPart {
-    QString prefix;  // "Datas/", empty for the general section
-    qsizetype begin = 0;
-    qsizetype end = 0;
+    QString prefix;           // "Datas/", empty for the general section
+    qsizetype firstLine = 0;  // index of its first line in ParsedIni::lines
+    qsizetype endLine = 0;    // index after its last line
 };
 
-// The file's sections in file order. unclosedHeader receives where the first header without
-// "]" starts, or -1.
-QList<SectionPart> SplitSections(QByteArrayView data, qsizetype* unclosedHeader = nullptr) {
+// The file's lines, read once: every line that is not a section header (offsets into the whole
+// data), and the sections they belong to in file order.
+struct ParsedIni {
+    QList<IniLine> lines;
     QList<SectionPart> parts;
-    if (unclosedHeader != nullptr) {
-        *unclosedHeader = -1;
-    }
-    QString prefix;
-    qsizetype partBegin = 0;
-    // A UTF-8 byte order mark is passed over when looking for headers, yet it stays at the start
-    // of the general section's lines: "\xef\xbb\xbf[Datas]" is a header and a line without "=".
-    qsizetype pos = data.startsWith("\xef\xbb\xbf") ? 3 : 0;
+    qsizetype unclosedHeader = -1;  // where the first header without "]" starts, or -1
+};
+
+// The lines of data from pos on, up to end, appended to lines; header lines are passed to
+// onHeader(line, posAfter) instead.
+template <typename OnHeader>
+void ScanLines(QByteArrayView data, qsizetype pos, QList<IniLine>& lines, OnHeader onHeader) {
     IniLine line;
     while (NextIniLine(data, pos, line)) {
-        const QByteArrayView text = data.sliced(line.start, line.length);
-        if (!text.startsWith('[')) {
-            continue;
+        if (data[line.start] == '[') {
+            onHeader(line, pos);
+        } else {
+            lines.append(line);
         }
-        parts.append({prefix, partBegin, line.start});
+    }
+}
+
+ParsedIni Parse(QByteArrayView data) {
+    ParsedIni parsed;
+    QString prefix;
+    qsizetype firstLine = 0;
+    qsizetype generalEnd = data.size();
+    // A UTF-8 byte order mark is passed over when looking for headers, yet it stays at the start
+    // of the general section's lines: "\xef\xbb\xbf[Datas]" is a header and a line without "=".
+    const bool byteOrderMark = data.startsWith("\xef\xbb\xbf");
+    ScanLines(data, byteOrderMark ? 3 : 0, parsed.lines, [&](const IniLine& header, qsizetype) {
+        if (parsed.parts.isEmpty()) {
+            generalEnd = header.start;
+        }
+        parsed.parts.append({prefix, firstLine, parsed.lines.size()});
+        const QByteArrayView text = data.sliced(header.start, header.length);
         qsizetype close = text.indexOf(']');
         if (close < 0) {
-            if (unclosedHeader != nullptr && *unclosedHeader < 0) {
-                *unclosedHeader = line.start;
+            if (parsed.unclosedHeader < 0) {
+                parsed.unclosedHeader = header.start;
             }
             close = text.size();
         }
         prefix = SectionPrefix(text.first(close).sliced(1));
-        partBegin = pos;
+        firstLine = parsed.lines.size();
+    });
+    parsed.parts.append({prefix, firstLine, parsed.lines.size()});
+    if (byteOrderMark) {
+        // The general section's lines again, from the mark on.
+        QList<IniLine> general;
+        ScanLines(data.first(generalEnd), 0, general, [](const IniLine&, qsizetype) {});
+        const qsizetype shift = general.size() - parsed.parts.first().endLine;
+        parsed.lines.remove(0, parsed.parts.first().endLine);
+        parsed.lines = general + parsed.lines;
+        for (qsizetype i = 0; i < parsed.parts.size(); ++i) {
+            if (i > 0) {
+                parsed.parts[i].firstLine += shift;
+            }
+            parsed.parts[i].endLine += shift;
+        }
     }
-    parts.append({prefix, partBegin, data.size()});
-    return parts;
+    return parsed;
 }
 
 // Calls visit(fullKey, rawValue) for every setting line of the data, in the order in which
 // QSettings reads them: the sections in the order of their names, so that of two lines for one
 // key the later call is the one that counts.
 template <typename Visit>
-void ForEachSettingLine(QByteArrayView data, Visit visit) {
-    QList<SectionPart> parts = SplitSections(data);
+void ForEachSettingLine(QByteArrayView data, const ParsedIni& parsed, Visit visit) {
+    QList<SectionPart> parts = parsed.parts;
     std::stable_sort(parts.begin(), parts.end(), [](const SectionPart& a, const SectionPart& b) {
         return a.prefix < b.prefix;
     });
     for (const SectionPart& part : parts) {
-        const QByteArrayView lines = data.sliced(part.begin, part.end - part.begin);
-        qsizetype pos = 0;
-        IniLine line;
-        while (NextIniLine(lines, pos, line)) {
+        for (qsizetype i = part.firstLine; i < part.endLine; ++i) {
+            const IniLine& line = parsed.lines[i];
             if (line.equalsPos < 0) {
                 continue;
             }
-            const QByteArrayView text = lines.sliced(line.start, line.length);
+            const QByteArrayView text = data.sliced(line.start, line.length);
             visit(part.prefix + UnescapeIniKey(text.first(line.equalsPos).trimmed()),
                   text.sliced(line.equalsPos + 1));
         }
     }
+}
+
+std::optional<QString> FindDamage(QByteArrayView data, const ParsedIni& parsed) {
+    qsizetype badLine = -1;
+    for (const IniLine& line : parsed.lines) {
+        if (line.equalsPos < 0 && data[line.start] != ';') {
+            badLine = line.start;
+            break;
+        }
+    }
+    if (parsed.unclosedHeader >= 0 && (badLine < 0 || parsed.unclosedHeader < badLine)) {
+        return QStringLiteral("line %1 begins a section without a closing \"]\"")
+            .arg(LineNumberAt(data, parsed.unclosedHeader));
+    }
+    if (badLine >= 0) {
+        return QStringLiteral("line %1 is neither a setting nor a comment")
+            .arg(LineNumberAt(data, badLine));
+    }
+    return std::nullopt;
 }
 
 QString ValueText(QByteArrayView rawValue) {
@@ -399,20 +447,29 @@ QString ValueText(QByteArrayView rawValue) {
 
 }  // namespace
 
-QList<StoredSetting> ReadAll(QByteArrayView data) {
-    QList<StoredSetting> settings;
+IniContent ReadContent(QByteArrayView data) {
+    IniContent content;
+    const ParsedIni parsed = Parse(data);
     QHash<QString, qsizetype> indexOfKey;
-    ForEachSettingLine(data, [&](const QString& key, QByteArrayView rawValue) {
-        const QString value = ValueText(rawValue);
+    ForEachSettingLine(data, parsed, [&](const QString& key, QByteArrayView rawValue) {
+        QString value = ValueText(rawValue);
         const auto found = indexOfKey.constFind(key);
         if (found != indexOfKey.constEnd()) {
-            settings[*found].text = value;
+            content.settings[*found].text = std::move(value);
+            if (!content.repeatedKeys.contains(key)) {
+                content.repeatedKeys.append(key);
+            }
         } else {
-            indexOfKey.insert(key, settings.size());
-            settings.append({key, value});
+            indexOfKey.insert(key, content.settings.size());
+            content.settings.append({key, std::move(value)});
         }
     });
-    return settings;
+    content.damage = FindDamage(data, parsed);
+    return content;
+}
+
+QList<StoredSetting> ReadAll(QByteArrayView data) {
+    return ReadContent(data).settings;
 }
 
 std::optional<QString> FindText(QByteArrayView data, const QString& fullKey) {
@@ -420,7 +477,7 @@ std::optional<QString> FindText(QByteArrayView data, const QString& fullKey) {
     // "Datas\\Penmark1=...", which a line in [Datas] overrides wherever it stands. Only the
     // value that counts is unescaped.
     std::optional<QByteArrayView> found;
-    ForEachSettingLine(data, [&](const QString& key, QByteArrayView rawValue) {
+    ForEachSettingLine(data, Parse(data), [&](const QString& key, QByteArrayView rawValue) {
         if (key == fullKey) {
             found = rawValue;
         }
@@ -432,32 +489,7 @@ std::optional<QString> FindText(QByteArrayView data, const QString& fullKey) {
 }
 
 std::optional<QString> FindDamage(QByteArrayView data) {
-    qsizetype unclosedHeader = -1;
-    const QList<SectionPart> parts = SplitSections(data, &unclosedHeader);
-    qsizetype badLine = -1;
-    for (const SectionPart& part : parts) {
-        const QByteArrayView lines = data.sliced(part.begin, part.end - part.begin);
-        qsizetype pos = 0;
-        IniLine line;
-        while (NextIniLine(lines, pos, line)) {
-            if (line.equalsPos < 0 && !lines.sliced(line.start).startsWith(';')) {
-                badLine = part.begin + line.start;
-                break;
-            }
-        }
-        if (badLine >= 0) {
-            break;
-        }
-    }
-    if (unclosedHeader >= 0 && (badLine < 0 || unclosedHeader < badLine)) {
-        return QStringLiteral("line %1 begins a section without a closing \"]\"")
-            .arg(LineNumberAt(data, unclosedHeader));
-    }
-    if (badLine >= 0) {
-        return QStringLiteral("line %1 is neither a setting nor a comment")
-            .arg(LineNumberAt(data, badLine));
-    }
-    return std::nullopt;
+    return FindDamage(data, Parse(data));
 }
 
 int LineNumberAt(QByteArrayView data, qsizetype pos) {

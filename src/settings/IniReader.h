@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -32,6 +33,16 @@ QList<StoredSetting> ReadAll(QByteArrayView data);
 // setting nor a comment"); nullopt when QSettings can parse all of it. QSettings drops such lines
 // when it writes the file again.
 std::optional<QString> FindDamage(QByteArrayView data);
+
+// What one reading of the file finds: ReadAll's keys, FindDamage's verdict, and the keys that
+// more than one line sets (each once, in the order of their first repetition); of those only
+// the last line's value is in settings.
+struct IniContent {
+    QList<StoredSetting> settings;
+    std::optional<QString> damage;
+    QStringList repeatedKeys;
+};
+IniContent ReadContent(QByteArrayView data);
 
 // Line number (from 1) of the byte at pos; CR LF, LF and a lone CR each end a line.
 int LineNumberAt(QByteArrayView data, qsizetype pos);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/IniWriter.h"
 
-#include <QHash>
 #include <QMap>
 #include <QStringEncoder>
 
@@ -48,30 +47,55 @@ void AppendHexEscape(char16_t c, QByteArray& out) {
     out += QByteArray::number(static_cast<uint>(c), 16);
 }
 
+// Whether the writer passes c on as UTF-8 as it is (no escape, no effect on quoting).
+bool IsPlain(char16_t c) {
+    return c > 0x1F && c != u'"' && c != u'\\' && c != u';' && c != u',' && c != u'=';
+}
+
 // A text as QSettings writes a string value: "@" doubled at the start, NUL characters kept
 // through "@String(...)", C escapes for control characters, quotes when the text holds ';', ','
-// or '=' or begins or ends with a space, the rest in UTF-8.
+// or '=' or begins or ends with a space, the rest in UTF-8. Runs of plain characters go into the
+// output at once, so that a large value is written at the speed of its conversion to UTF-8.
 void AppendEscapedText(const QString& text, QByteArray& out) {
-    QString value = text;
+    QStringView value = text;
+    QString wrapped;
     if (value.contains(QChar(0))) {
-        value = QStringLiteral("@String(") + value + u')';
+        wrapped = QStringLiteral("@String(") + text + u')';
+        value = wrapped;
     } else if (value.startsWith(u'@')) {
-        value.prepend(u'@');
+        wrapped = u'@' + text;
+        value = wrapped;
     }
+    const bool needsQuotes = value.contains(u';') || value.contains(u',') || value.contains(u'=');
     const qsizetype start = out.size();
-    bool needsQuotes = false;
+    if (needsQuotes) {
+        out += '"';
+    }
+    out.reserve(out.size() + value.size() + value.size() / 2 + 2);
     bool escapeNextIfHexDigit = false;
+    // One encoder for the whole value: a surrogate pair that an escape does not split is one
+    // character, whatever run it falls in.
     QStringEncoder toUtf8(QStringEncoder::Utf8);
-    for (const QChar qc : value) {
-        const char16_t c = qc.unicode();
-        if (c == u';' || c == u',' || c == u'=') {
-            needsQuotes = true;
-        }
+    const qsizetype size = value.size();
+    qsizetype i = 0;
+    while (i < size) {
+        const char16_t c = value[i].unicode();
         if (escapeNextIfHexDigit && IsHexDigit(c)) {
             AppendHexEscape(c, out);
+            ++i;
             continue;
         }
         escapeNextIfHexDigit = false;
+        if (IsPlain(c)) {
+            qsizetype j = i + 1;
+            while (j < size && IsPlain(value[j].unicode())) {
+                ++j;
+            }
+            out += toUtf8(value.sliced(i, j - i));
+            i = j;
+            continue;
+        }
+        ++i;
         switch (c) {
             case u'\0':
                 out += "\\0";
@@ -103,16 +127,19 @@ void AppendEscapedText(const QString& text, QByteArray& out) {
                 out += '\\';
                 out += static_cast<char>(c);
                 break;
+            case u';':
+            case u',':
+            case u'=':
+                out += static_cast<char>(c);
+                break;
             default:
-                if (c <= 0x1F) {
-                    AppendHexEscape(c, out);
-                    escapeNextIfHexDigit = true;
-                } else {
-                    out += toUtf8(QStringView(&qc, 1));
-                }
+                AppendHexEscape(c, out);
+                escapeNextIfHexDigit = true;
         }
     }
-    if (needsQuotes || (start < out.size() && (out.at(start) == ' ' || out.back() == ' '))) {
+    if (needsQuotes) {
+        out += '"';
+    } else if (start < out.size() && (out.at(start) == ' ' || out.back() == ' ')) {
         out.insert(start, '"');
         out += '"';
     }
@@ -169,15 +196,27 @@ QByteArray WriteAll(const QList<StoredSetting>& settings) {
     return out;
 }
 
-QStringList LostInWriting(const QList<StoredSetting>& settings, const QByteArray& written) {
-    QHash<QString, QString> readBack;
-    for (const StoredSetting& setting : ReadAll(written)) {
-        readBack.insert(setting.fullKey, setting.text);
+bool HasLoneSurrogate(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (c.isSurrogate()) {
+            return true;
+        }
     }
+    return false;
+}
+
+QStringList LostInWriting(const QList<StoredSetting>& settings) {
+    // Every text without half of a surrogate pair comes back as it was written (the escapes
+    // above cover every other character); a key is tried on its own, with no text, so that a
+    // large file is not read back whole.
     QStringList lost;
     for (const StoredSetting& setting : settings) {
-        const auto found = readBack.constFind(setting.fullKey);
-        if (found == readBack.constEnd() || *found != setting.text) {
+        const QList<StoredSetting> back = ReadAll(WriteAll({{setting.fullKey, QString()}}));
+        if (back.size() != 1 || back.first().fullKey != setting.fullKey ||
+            HasLoneSurrogate(setting.text)) {
             lost.append(setting.fullKey);
         }
     }

@@ -18,10 +18,13 @@ namespace penmark::settings::ini {
 // names, every value as a text.
 QByteArray WriteAll(const QList<StoredSetting>& settings);
 
-// The keys of settings that written (WriteAll's data for them) does not give back as they are:
-// keys that QSettings cannot write either, such as one that ends with "/" or holds a lone
-// surrogate.
-QStringList LostInWriting(const QList<StoredSetting>& settings, const QByteArray& written);
+// The keys of settings that WriteAll's data for them does not give back as they are: keys that
+// QSettings cannot write either, such as one that ends with "/", and texts or keys that hold a
+// lone surrogate.
+QStringList LostInWriting(const QList<StoredSetting>& settings);
+
+// Whether text holds half of a surrogate pair, which has no UTF-8 form.
+bool HasLoneSurrogate(QStringView text);
 
 // Replaces the text of fullKey in settings, or adds it as a new key.
 void Put(QList<StoredSetting>& settings, const QString& fullKey, const QString& text);

@@ -17,18 +17,6 @@
 
 namespace {
 
-bool HasLoneSurrogate(const QString& text) {
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            ++i;
-        } else if (c.isSurrogate()) {
-            return true;
-        }
-    }
-    return false;
-}
-
 // Keys that QSettings itself does not give back as they were read, and that the program never
 // writes (the store counts a file with such keys as damaged, through LostInWriting): a lone
 // surrogate has no UTF-8 form; a section called "general" in any case comes back as "General";
@@ -43,7 +31,8 @@ bool ComesBackAsItWas(const penmark::settings::ini::StoredSetting& setting) {
     if (slash > 0 && key.left(slash).compare(QLatin1String("general"), Qt::CaseInsensitive) == 0) {
         return false;
     }
-    return !HasLoneSurrogate(key) && !HasLoneSurrogate(setting.text);
+    return !penmark::settings::ini::HasLoneSurrogate(key) &&
+           !penmark::settings::ini::HasLoneSurrogate(setting.text);
 }
 
 }  // namespace
@@ -63,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The store's check finds no loss where there is none.
     const QByteArray written = penmark::settings::ini::WriteAll(kept);
-    if (!penmark::settings::ini::LostInWriting(kept, written).isEmpty()) {
+    if (!penmark::settings::ini::LostInWriting(kept).isEmpty()) {
         std::abort();
     }
     if (penmark::settings::ini::FindDamage(written) ||
