@@ -294,8 +294,14 @@ QString LockedFolder::Replace(const QString& name, const QByteArray& data, int m
         return QStringLiteral("cannot replace the file: %1").arg(ErrnoText(error));
     }
     // The rename is on the disk once the folder is; a file system that cannot sync folders
-    // (EINVAL) has nothing to do here.
-    ::fsync(fd_);
+    // (EINVAL) has nothing to do here. A disk that fails here may lose the rename on a crash:
+    // the save is not done.
+    if (::fsync(fd_) != 0 && errno != EINVAL) {
+        return QStringLiteral(
+                   "the file was replaced, but the folder \"%1\" could not be written to the "
+                   "disk: %2")
+            .arg(folder_, ErrnoText(errno));
+    }
     return QString();
 }
 

@@ -75,6 +75,14 @@ ReadableData Readable(const QByteArray& file) {
     ReadableData result;
     const Utf8Scan scan = ScanUtf8(file);
     result.firstInvalid = scan.firstInvalid;
+    if (file.startsWith("\xef\xbb\xbf")) {
+        result.byteOrderMark = true;
+        result.data = file.sliced(3);
+        if (scan.invalid != 0) {
+            result.encoding = ReadableData::Encoding::Invalid;
+        }
+        return result;
+    }
     if (scan.invalid == 0) {
         result.data = file;
         return result;

@@ -17,6 +17,10 @@ struct ReadableData {
         Invalid    // neither; data is the file, its invalid sequences read as U+FFFD
     };
     Encoding encoding = Encoding::Utf8;
+    // data without the UTF-8 byte order mark the file began with (as some editors write it);
+    // the file is read as UTF-8 all the same, and written again without it, as QSettings
+    // writes it.
+    bool byteOrderMark = false;
     QByteArray data;
     qsizetype firstInvalid = -1;  // offset of the first byte that is not UTF-8, or -1
 };
@@ -30,7 +34,8 @@ struct Utf8Scan {
 };
 Utf8Scan ScanUtf8(QByteArrayView data);
 
-// The file's data in a form the INI reader can take. A file that is not UTF-8 is read as
+// The file's data in a form the INI reader can take. A UTF-8 byte order mark at the start is
+// left out. A file that is not UTF-8 is read as
 // Shift_JIS when all of it is valid Shift_JIS and it has fewer well-formed UTF-8 sequences than
 // places that are not UTF-8.
 ReadableData Readable(const QByteArray& file);

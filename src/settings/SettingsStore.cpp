@@ -51,7 +51,8 @@ QString FullKey(const QString& section, const QString& key) {
 }
 
 // Why the file's data cannot be taken in full, or nullopt when it can.
-std::optional<QString> Damage(const QByteArray& raw, const ini::ReadableData& readable) {
+std::optional<QString> Damage(const QByteArray& raw, const ini::ReadableData& readable,
+                              const ini::IniContent& content) {
     QStringList reasons;
     switch (readable.encoding) {
         case ini::ReadableData::Encoding::Utf8:
@@ -66,8 +67,19 @@ std::optional<QString> Damage(const QByteArray& raw, const ini::ReadableData& re
                                .arg(ini::LineNumberAt(raw, readable.firstInvalid)));
             break;
     }
-    if (const std::optional<QString> format = ini::FindDamage(readable.data)) {
-        reasons.append(*format);
+    if (content.damage) {
+        reasons.append(*content.damage);
+    }
+    // A hand-made file may set a key twice; the program shows the last value, and the copy
+    // keeps the others.
+    if (!content.repeatedKeys.isEmpty()) {
+        reasons.append(QStringLiteral("%1 \"%2\" %3 set on more than one line, and only the "
+                                      "last value was kept")
+                           .arg(content.repeatedKeys.size() == 1 ? QStringLiteral("the key")
+                                                                 : QStringLiteral("the keys"),
+                                content.repeatedKeys.join(QStringLiteral("\", \"")),
+                                content.repeatedKeys.size() == 1 ? QStringLiteral("is")
+                                                                 : QStringLiteral("are")));
     }
     if (reasons.isEmpty()) {
         return std::nullopt;
@@ -107,15 +119,16 @@ SaveOutcome Save(const QString& fileName, const QList<SettingValue>& values) {
         return outcome;
     }
     const ini::ReadableData readable = ini::Readable(raw);
-    QList<ini::StoredSetting> settings = ini::ReadAll(readable.data);
+    ini::IniContent content = ini::ReadContent(readable.data);
+    QList<ini::StoredSetting>& settings = content.settings;
     for (const SettingValue& value : values) {
         ini::Put(settings, FullKey(value.section, value.key), value.value);
     }
     QByteArray data = ini::WriteAll(settings);
-    std::optional<QString> damage = Damage(raw, readable);
+    std::optional<QString> damage = Damage(raw, readable, content);
     // A hand-made key that the file's form cannot hold again ("Sign1/=x") is damage as well: it
     // stays in the copy, and the file is written without it.
-    if (const QStringList lost = ini::LostInWriting(settings, data); !lost.isEmpty()) {
+    if (const QStringList lost = ini::LostInWriting(settings); !lost.isEmpty()) {
         for (const SettingValue& value : values) {
             if (lost.contains(FullKey(value.section, value.key))) {
                 // Only a text with half of a surrogate pair can come here.
@@ -176,6 +189,22 @@ QString GetSetting(const QString& appName, const QString& section, const QString
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    int defaultNumber) {
     return GetSetting(appName, section, key, QString::number(defaultNumber));
+}
+
+StoredValues StoredValues::Read(const QString& appName) {
+    StoredValues stored;
+    QByteArray raw;
+    if (platform::ReadWholeFile(SettingsFilePath(appName), raw)) {
+        for (ini::StoredSetting& setting : ini::ReadAll(ini::Readable(raw).data)) {
+            stored.values_.insert(setting.fullKey, std::move(setting.text));
+        }
+    }
+    return stored;
+}
+
+QString StoredValues::Get(const QString& section, const QString& key,
+                          const QString& defaultValue) const {
+    return values_.value(FullKey(section, key), defaultValue);
 }
 
 bool SaveSetting(const QString& appName, const QString& section, const QString& key,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -19,6 +20,17 @@ QString GetSetting(const QString& appName, const QString& section, const QString
 // Same, with a numeric default that is returned as its text (0 gives "0", 1 gives "1").
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    int defaultNumber);
+
+// The values of the file as one reading of it finds them, for a window that shows many at
+// once: Get gives what GetSetting gives for the same key at the moment of Read.
+class StoredValues {
+  public:
+    static StoredValues Read(const QString& appName);
+    QString Get(const QString& section, const QString& key, const QString& defaultValue) const;
+
+  private:
+    QHash<QString, QString> values_;
+};
 
 // Stores value, creating file, section and key as needed. Returns false when the value could not
 // be written; the failure has then been passed to the failure reporter, and the file is as it

@@ -177,6 +177,10 @@ class TstSettingsStore : public QObject {
     void damagedFile();
     void damageAlreadyParsedInThisProcess();
     void earlierCopiesAreKept();
+    void repeatedKeysAreNamed();
+    void byteOrderMarkIsDropped();
+    void failedSyncIsAFailedSave_data();
+    void failedSyncIsAFailedSave();
     void writeFailure_data();
     void writeFailure();
     void writeFailureThroughEnvironment();
@@ -511,9 +515,29 @@ void TstSettingsStore::damagedFile_data() {
     QTest::newRow("comments and blank lines")
         << QByteArray("; comment\n\n[Datas]\n; another\nPenmark1=x\n\n") << false
         << QStringLiteral("x") << false;
-    // QSettings of Qt 6.4 reads the section but reports the byte order mark as a bad line.
+    // QSettings of Qt 6.4 reads the section but reports the byte order mark as a bad line; the
+    // store reads the file as the UTF-8 it says it is, and writes it again without the mark.
     QTest::newRow("byte order mark before the first section")
-        << QByteArray("\xef\xbb\xbf[Datas]\nPenmark1=x\n") << true << QStringLiteral("x") << true;
+        << QByteArray("\xef\xbb\xbf[Datas]\nPenmark1=x\n") << false << QStringLiteral("x") << true;
+    QTest::newRow("byte order mark before a general key")
+        << QByteArray("\xef\xbb\xbfTop=1\n[Datas]\nPenmark1=x\n") << false << QStringLiteral("x")
+        << false;
+    QTest::newRow("byte order mark and bytes that are not UTF-8")
+        << QByteArray("\xef\xbb\xbf[Datas]\nPenmark1=x\xff\n") << true << QStringLiteral("x\ufffd")
+        << true;
+    // Keys set twice by hand: the last line counts, as for QSettings, and the file is kept
+    // aside with the earlier lines before it is written again.
+    QTest::newRow("key set twice") << QByteArray("[Datas]\nPenmark1=old\nPenmark1=new\n") << true
+                                   << QStringLiteral("new") << false;
+    QTest::newRow("key set in a repeated section")
+        << QByteArray("[Datas]\nPenmark1=old\n[Startup]\nConfig_X1=1\n[Datas]\nPenmark1=new\n")
+        << true << QStringLiteral("new") << false;
+    QTest::newRow("key set in the general section and in its own")
+        << QByteArray("[Datas]\nPenmark1=new\n[General]\nDatas\\Penmark1=old\n") << true
+        << QStringLiteral("new") << false;
+    QTest::newRow("section repeated without a key set twice")
+        << QByteArray("[Datas]\nPenmark1=x\n[Startup]\nConfig_X1=1\n[Datas]\nPenmark2=y\n") << false
+        << QStringLiteral("x") << false;
     QTest::newRow("CR LF line ends")
         << QByteArray("[Datas]\r\nPenmark1=x\r\n") << false << QStringLiteral("x") << false;
     QTest::newRow("key without a name")
@@ -583,6 +607,82 @@ void TstSettingsStore::damageAlreadyParsedInThisProcess() {
     QCOMPARE(ReadFile(IniPath() + QStringLiteral(".damaged")), content);
     QCOMPARE(ProbeGet(kStartup, QStringLiteral("Config_X1")), QStringLiteral("5"));
     QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("y"));
+}
+
+void TstSettingsStore::repeatedKeysAreNamed() {
+    const QByteArray content(
+        "[Datas]\nPenmark1=first\nSign1Menu=a\nPenmark1=second\nSign1Menu=b\nPenmark1=third\n");
+    QVERIFY(WriteFile(IniPath(), content));
+    QCOMPARE(GetSetting(kApp, kDatas, QStringLiteral("Penmark1"), kMissing),
+             QStringLiteral("third"));
+    FailureRecorder recorder;
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("TelSign"), QStringLiteral("2")));
+    QCOMPARE(recorder.failures.size(), 1);
+    const StoreFailure& failure = recorder.failures.first();
+    QCOMPARE(failure.kind, StoreFailure::Kind::DamagedFileSetAside);
+    QCOMPARE(failure.reason,
+             QStringLiteral("the keys \"Datas/Penmark1\", \"Datas/Sign1Menu\" are set on more than "
+                            "one line, and only the last value was kept"));
+    QCOMPARE(ReadFile(failure.keptAs), content);
+    // What the program showed before the save is what the file holds after it.
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Penmark1")), QStringLiteral("third"));
+    QCOMPARE(ProbeGet(kDatas, QStringLiteral("Sign1Menu")), QStringLiteral("b"));
+    QCOMPARE(ReadFile(IniPath())->count("Penmark1="), 1);
+}
+
+void TstSettingsStore::byteOrderMarkIsDropped() {
+    QVERIFY(WriteFile(IniPath(), "\xef\xbb\xbf[Datas]\r\nPenmark1=\xe5\xb1\xb1\xe7\x94\xb0\r\n"));
+    FailureRecorder recorder;
+    QVERIFY(SaveSetting(kApp, kDatas, QStringLiteral("TelSign"), QStringLiteral("2")));
+    QVERIFY(recorder.failures.isEmpty());
+    QCOMPARE(ReadFile(IniPath()),
+             QByteArray("[Datas]\nPenmark1=\xe5\xb1\xb1\xe7\x94\xb0\nTelSign=2\n"));
+    QCOMPARE(ProbeStatus().value_or(-1), int(QSettings::NoError));
+}
+
+void TstSettingsStore::failedSyncIsAFailedSave_data() {
+    QTest::addColumn<int>("failingSync");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("replaced");
+    // A clean file: the first sync is the new file's, the second the folder's after the rename.
+    QTest::newRow("the new file's sync")
+        << 1 << QStringLiteral("cannot write 30 bytes in the folder \"%1\": %2") << false;
+    QTest::newRow("the folder's sync after the rename")
+        << 2
+        << QStringLiteral(
+               "the file was replaced, but the folder \"%1\" could not be written to the disk: %2")
+        << true;
+}
+
+void TstSettingsStore::failedSyncIsAFailedSave() {
+    QFETCH(int, failingSync);
+    QFETCH(QString, reason);
+    QFETCH(bool, replaced);
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty()) {
+        QSKIP("strace is not installed (scripts/deps.sh test installs it)");
+    }
+    const QByteArray old("[Datas]\nPenmark1=x\n");
+    QVERIFY(WriteFile(IniPath(), old));
+    // The disk fails one sync of the save with EIO (strace's fault injection).
+    QProcess process;
+    process.setProcessEnvironment(ProbeEnvironment(configHome_, Home()));
+    process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
+                           QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                           QStringLiteral("trace=fsync"), QStringLiteral("-e"),
+                           QStringLiteral("inject=fsync:error=EIO:when=%1").arg(failingSync),
+                           ProbeProgram(), QStringLiteral("set"), ToHex(kDatas),
+                           ToHex(QStringLiteral("Penmark2")), ToHex(QStringLiteral("y"))});
+    QVERIFY(process.waitForFinished(30000));
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n');
+    QVERIFY2(lines.contains(QStringLiteral("saved:0")), qPrintable(lines.join(u'|')));
+    QCOMPARE(process.exitCode(), 3);
+    QStringList failures = lines.filter(QStringLiteral("failure:WriteFailed:"));
+    QCOMPARE(failures.size(), 1);
+    const QString folder = QFileInfo(IniPath()).absolutePath();
+    QCOMPARE(FromHex(failures.first().section(u':', 3, 3)),
+             std::optional(reason.arg(folder, ErrnoText(EIO))));
+    QCOMPARE(ReadFile(IniPath()) == old, !replaced);
 }
 
 void TstSettingsStore::earlierCopiesAreKept() {
