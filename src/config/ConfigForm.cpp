@@ -45,11 +45,6 @@ QPlainTextEdit* SignatureEdit(QPlainTextEdit* box) {
     return box;
 }
 
-QString Datas(const QString& key, const QString& defaultValue) {
-    return settings::GetSetting(settings::keys::App(), settings::keys::DatasSection(), key,
-                                defaultValue);
-}
-
 }  // namespace
 
 ConfigForm::ConfigForm(QWidget* parent) : Form(parent), about_(this) {
@@ -191,6 +186,11 @@ QLineEdit* ConfigForm::NameBox(int slot) const {
 }
 
 void ConfigForm::Form_Load() {
+    // One reading of the file for every box, however large the file.
+    const settings::StoredValues stored = settings::StoredValues::Read(settings::keys::App());
+    const auto Datas = [&stored](const QString& key, const QString& defaultValue) {
+        return stored.Get(settings::keys::DatasSection(), key, defaultValue);
+    };
     for (int slot = 1; slot <= 3; ++slot) {
         platform::PutText(SignatureBox(slot), Datas(settings::keys::SignatureKey(slot),
                                                     settings::keys::SignatureEditDefault(slot)));
@@ -206,8 +206,7 @@ void ConfigForm::Form_Load() {
     // and the window stays where its design puts it.
     const QString currentLeft = settings::SingleText(Left());
     const QString left =
-        settings::GetSetting(settings::keys::App(), settings::keys::StartupSection(),
-                             settings::keys::PositionXKey(), currentLeft);
+        stored.Get(settings::keys::StartupSection(), settings::keys::PositionXKey(), currentLeft);
     if (left != currentLeft) {
         if (const std::optional<float> edge = StoredEdge(left)) {
             SetLeft(*edge);
@@ -215,8 +214,7 @@ void ConfigForm::Form_Load() {
     }
     const QString currentTop = settings::SingleText(Top());
     const QString top =
-        settings::GetSetting(settings::keys::App(), settings::keys::StartupSection(),
-                             settings::keys::PositionYKey(), currentTop);
+        stored.Get(settings::keys::StartupSection(), settings::keys::PositionYKey(), currentTop);
     if (top != currentTop) {
         if (const std::optional<float> edge = StoredEdge(top)) {
             SetTop(*edge);
