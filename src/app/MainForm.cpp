@@ -15,6 +15,7 @@
 
 #include "app/StartPosition.h"
 #include "platform/DesignFonts.h"
+#include "platform/DesktopSignals.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
 #include "platform/Screen.h"
@@ -232,12 +233,15 @@ void MainForm::SavePosition() {
         return;
     }
     const int tpp = TwipsPerPixel();
-    settings::SaveSetting(settings::keys::App(), settings::keys::StartupSection(),
-                          settings::keys::PositionXKey(),
-                          settings::SingleText(platform::PixelsToTwips(at->x(), tpp)));
-    settings::SaveSetting(settings::keys::App(), settings::keys::StartupSection(),
-                          settings::keys::PositionYKey(),
-                          settings::SingleText(platform::PixelsToTwips(at->y(), tpp)));
+    // The save is not held to the deadline of closing down, whatever the size of the file.
+    const platform::CloseDeadlinePause pause;
+    // Both keys in one save: a kill at any moment leaves the old corner or the new one, never
+    // a new left edge with the old top.
+    settings::SaveSettings(settings::keys::App(),
+                           {{settings::keys::StartupSection(), settings::keys::PositionXKey(),
+                             settings::SingleText(platform::PixelsToTwips(at->x(), tpp))},
+                            {settings::keys::StartupSection(), settings::keys::PositionYKey(),
+                             settings::SingleText(platform::PixelsToTwips(at->y(), tpp))}});
 }
 
 void MainForm::RefreshSignMenus() {

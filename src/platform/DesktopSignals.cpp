@@ -75,6 +75,33 @@ std::chrono::milliseconds CloseTimeLeft(std::chrono::milliseconds wanted) {
     return std::clamp(remaining, std::chrono::milliseconds{0}, wanted);
 }
 
+CloseDeadlinePause::CloseDeadlinePause() {
+    if (closingSignal == 0) {
+        return;
+    }
+    struct itimerval bound {};
+    bound.it_value.tv_sec = kCloseSaveBoundMs / 1000;
+    bound.it_value.tv_usec = (kCloseSaveBoundMs % 1000) * 1000;
+    struct itimerval left {};
+    if (::setitimer(ITIMER_REAL, &bound, &left) != 0) {
+        return;
+    }
+    active_ = true;
+    leftUs_ = static_cast<long>(left.it_value.tv_sec) * 1000000L + left.it_value.tv_usec;
+}
+
+CloseDeadlinePause::~CloseDeadlinePause() {
+    if (!active_) {
+        return;
+    }
+    // What was left of the deadline; never nothing, which would stop the timer.
+    const long us = std::max(leftUs_, 1000L);
+    struct itimerval rest {};
+    rest.it_value.tv_sec = us / 1000000L;
+    rest.it_value.tv_usec = us % 1000000L;
+    ::setitimer(ITIMER_REAL, &rest, nullptr);
+}
+
 bool OnDesktopClose(QObject* context, std::function<void()> handler) {
     if (signalPipe[0] < 0) {
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {

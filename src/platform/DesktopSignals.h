@@ -24,6 +24,25 @@ bool OnDesktopClose(QObject* context, std::function<void()> handler);
 // How long the program has to end after the first signal, in milliseconds.
 constexpr int kCloseDeadlineMs = 900;
 
+// The close-time save of the window's position is not counted against that second: while a
+// CloseDeadlinePause lives, the deadline stands still, and only a bound for a disk that does
+// not answer at all runs (the file stays the old one if it ends the program). Outside closing
+// down it does nothing.
+class CloseDeadlinePause {
+  public:
+    CloseDeadlinePause();
+    ~CloseDeadlinePause();
+    CloseDeadlinePause(const CloseDeadlinePause&) = delete;
+    CloseDeadlinePause& operator=(const CloseDeadlinePause&) = delete;
+
+  private:
+    bool active_ = false;
+    long leftUs_ = 0;
+};
+
+// How long the save under a CloseDeadlinePause may take, in milliseconds.
+constexpr int kCloseSaveBoundMs = 10000;
+
 // How long a last step of closing down may take: at most wanted, and once a signal began
 // closing down, no more than what is left of its deadline less a margin for ending.
 std::chrono::milliseconds CloseTimeLeft(std::chrono::milliseconds wanted);
