@@ -18,6 +18,8 @@ set -euo pipefail
 RUN_PACKAGES=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
+    # the mail commands' character widths and ISO-2022-JP encoders
+    libicu-dev
     # Wayland sessions without Xwayland
     qt6-wayland
     # fonts the windows ask for: Japanese gothic faces and a Century-like serif
