@@ -38,6 +38,8 @@ TEST_PACKAGES=(
     clang-format clang libclang-rt-14-dev
     # benchmarks
     libbenchmark-dev hyperfine python3
+    # fault injection at system calls (settings store, close-time save)
+    strace
     # the desktop entry, metainfo and the Debian package
     desktop-file-utils appstream dpkg-dev lintian man-db groff-base
     # end-to-end desktops: notifier panel on a private D-Bus bus, nested Wayland
