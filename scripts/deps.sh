@@ -44,6 +44,8 @@ TEST_PACKAGES=(
     desktop-file-utils appstream dpkg-dev lintian man-db groff-base
     # end-to-end desktops: notifier panel on a private D-Bus bus, nested Wayland
     haskell-gtk-sni-tray-utils dbus-x11 weston xwayland wl-clipboard
+    # the clipboard next to a real clipboard manager, and the test owner's manager reflex
+    xfce4-clipman libxcb-xfixes0-dev
     # input methods
     ibus ibus-mozc fcitx5 fcitx5-mozc fcitx5-frontend-qt6
 )

@@ -18,6 +18,7 @@
 #include "platform/DesktopSignals.h"
 #include "platform/EventLoop.h"
 #include "platform/MessageBox.h"
+#include "platform/ReadWait.h"
 #include "platform/Screen.h"
 #include "platform/Twips.h"
 #include "platform/WaylandSession.h"
@@ -52,6 +53,13 @@ QString MenuCaption(const QString& storedName) {
 // A tooltip shows its text as typed, markup included.
 QString PlainTip(const QString& text) {
     return QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped());
+}
+
+// A command picked while the clipboard is being read (its owner may be slow) runs once the read has
+// ended, so that two clipboard commands never interleave; "Exit Penmark" alone does not wait.
+template <typename Run>
+auto AfterRead(MainForm* main, Run run) {
+    return [main, run] { platform::WhenNoRead(main, [main, run] { run(main); }); };
 }
 
 // Brings a window back from minimised and to the front.
@@ -153,11 +161,14 @@ void MainForm::AddMenu() {
 }
 
 void MainForm::ConnectPalette() {
-    connect(Command1, &QPushButton::clicked, this, &MainForm::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &MainForm::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &MainForm::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &MainForm::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &MainForm::Command5_Click);
+    for (const auto& [button, click] : {std::pair{Command1, &MainForm::Command1_Click},
+                                        std::pair{Command2, &MainForm::Command2_Click},
+                                        std::pair{Command3, &MainForm::Command3_Click},
+                                        std::pair{Command4, &MainForm::Command4_Click},
+                                        std::pair{Command5, &MainForm::Command5_Click}}) {
+        connect(button, &QPushButton::clicked, this,
+                AfterRead(this, [click = click](MainForm* main) { (main->*click)(); }));
+    }
 }
 
 void MainForm::ConnectMenu() {
@@ -166,18 +177,19 @@ void MainForm::ConnectMenu() {
             continue;
         }
         QAction* entry = this->*row.entry;
-        if (!row.opensWindow) {
-            connect(entry, &QAction::triggered, this, row.click);
+        if (row.entry == &MainForm::menuEnd) {
+            connect(entry, &QAction::triggered, this, row.click);  // a read under way ends too
             continue;
         }
         // A notifier panel draws the menu itself and lets the user pick an entry while a
         // window of the program is open; an entry that opens a window then brings that window
         // back instead.
-        connect(entry, &QAction::triggered, this, [this, click = row.click] {
-            if (!RaiseModalWindow()) {
-                (this->*click)();
-            }
-        });
+        connect(entry, &QAction::triggered, this,
+                AfterRead(this, [click = row.click, opensWindow = row.opensWindow](MainForm* main) {
+                    if (!opensWindow || !main->RaiseModalWindow()) {
+                        (main->*click)();
+                    }
+                }));
     }
 }
 
@@ -308,6 +320,12 @@ void MainForm::PopUpMenuAt(const QPoint& at) {
     }
     if (popupRunning_) {
         return;  // a press that was waiting behind the open menu
+    }
+    if (platform::ReadUnderWay()) {
+        // A menu with a loop of its own would hold the read until it closed: this one has none,
+        // and the entry picked runs once the read has ended.
+        menuFile->popup(at);
+        return;
     }
     popupRunning_ = true;
     // The menu takes the pointer and the keyboard while it is open, and the focus stays with the

@@ -1,23 +1,78 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clipboard/Clipboard.h"
 
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QMetaObject>
+
 #include <utility>
 
 namespace penmark::clipboard {
 
+namespace {
+// A Clear waits for the end of the event loop's turn: a SetText in the same command replaces the
+// text in one change of the clipboard's owner, with no moment of an empty clipboard between,
+// which clipboard managers answer by putting their last text back.
+bool clearPending = false;
+bool clearScheduled = false;
+
+void FinishClear() {
+    if (clearPending) {
+        clearPending = false;
+        platform::DesktopClipboardClear();
+    }
+}
+
+// What a read, or the program's end, sees is the clipboard after the Clear.
+void ScheduleClear() {
+    if (clearScheduled) {
+        return;
+    }
+    clearScheduled = true;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [] {
+            clearScheduled = false;
+            FinishClear();
+        },
+        Qt::QueuedConnection);
+    static const bool connected = [] {
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                         &FinishClear);
+        // A text that another program (or the toolkit) put on the clipboard meanwhile is newer
+        // than the Clear, and stays.
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
+            QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                             [] { clearPending = false; });
+        }
+        return true;
+    }();
+    static_cast<void>(connected);
+}
+}  // namespace
+
 void Clear() {
-    platform::DesktopClipboardClear();
+    clearPending = true;
+    if (QCoreApplication::instance() == nullptr) {
+        FinishClear();
+        return;
+    }
+    ScheduleClear();
 }
 
 void SetText(const QString& text) {
+    clearPending = false;  // the new text replaces everything the clipboard held
     platform::DesktopClipboardSetText(text);
 }
 
 QString GetText() {
+    FinishClear();
     return platform::DesktopClipboardText();
 }
 
 ProgramText Read() {
+    FinishClear();
     return platform::DesktopClipboardReadText();
 }
 
@@ -26,14 +81,17 @@ bool HoldsDesktopBytes() {
 }
 
 DesktopText ReadDesktopText(std::size_t limit) {
+    FinishClear();
     return platform::DesktopClipboardRead(limit);
 }
 
 ReadOutcome ReadDesktopText(std::size_t limit, TextSink& sink) {
+    FinishClear();
     return platform::DesktopClipboardRead(limit, sink);
 }
 
 void SetDesktopText(QByteArray text) {
+    clearPending = false;
     platform::DesktopClipboardSetDesktopText(std::move(text));
 }
 

@@ -18,7 +18,9 @@ using platform::ProgramText;
 using platform::ReadOutcome;
 using platform::TextSink;
 
-// Empties the clipboard of all formats.
+// Empties the clipboard of all formats, at the end of the event loop's present turn (a read in
+// this program sees it at once). A SetText before then replaces the clipboard's text in one change
+// of its owner, so that the desktop never sees an empty clipboard between the two.
 void Clear();
 // Puts text on the clipboard as plain text; an empty text is put as an empty text.
 void SetText(const QString& text);

@@ -16,6 +16,7 @@ enum class ClipboardStatus {
     Text,    // a text, possibly empty
     NoText,  // nothing, or nothing that is text (a picture)
     Failed,  // the program holding the clipboard did not hand its text over, or it is too large
+    Ended,   // the program is ending: the read gave up at once, and there is nothing to tell
 };
 
 struct DesktopText {

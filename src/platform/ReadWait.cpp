@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
 
@@ -10,15 +11,46 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 namespace penmark::platform {
 
 namespace {
 int waitsUnderWay = 0;
 
+struct Deferred {
+    QPointer<QObject> context;
+    std::function<void()> run;
+};
+std::vector<Deferred>& DeferredRuns() {
+    static std::vector<Deferred> runs;
+    return runs;
+}
+
+// Hands what waited for the read's end to the event loop: a later wait of the same read (the next
+// chunk) may take that turn, and the runs then wait again for its end.
+void ReleaseDeferred() {
+    std::vector<Deferred> runs;
+    std::swap(runs, DeferredRuns());
+    for (Deferred& deferred : runs) {
+        if (deferred.context.isNull()) {
+            continue;
+        }
+        QTimer::singleShot(0, deferred.context.data(),
+                           [context = deferred.context.data(), run = std::move(deferred.run)] {
+                               WhenNoRead(context, run);
+                           });
+    }
+}
+
 struct WaitCount {
     WaitCount() { ++waitsUnderWay; }
-    ~WaitCount() { --waitsUnderWay; }
+    ~WaitCount() {
+        if (--waitsUnderWay == 0 && !DeferredRuns().empty()) {
+            ReleaseDeferred();
+        }
+    }
     WaitCount(const WaitCount&) = delete;
     WaitCount& operator=(const WaitCount&) = delete;
 };
@@ -57,10 +89,19 @@ WaitResult PollUntil(int fd, short events, ReadClock::time_point deadline) {
 }  // namespace
 
 ReadBudget::ReadBudget(ReadLimits limits, ReadClock::time_point start)
-    : limits_(limits), start_(start), last_(start) {}
+    : limits_(limits), start_(start), answered_(start), last_(start) {}
 
 void ReadBudget::Progress(std::size_t bytes, ReadClock::time_point now) {
     received_ += bytes;
+    last_ = now;
+}
+
+void ReadBudget::AskedAgain(ReadClock::time_point now) {
+    last_ = now;
+}
+
+void ReadBudget::Answered(ReadClock::time_point now) {
+    answered_ = now;
     last_ = now;
 }
 
@@ -75,7 +116,7 @@ ReadBudget::Verdict ReadBudget::Check(ReadClock::time_point now) const {
     if (now >= last_ + limits_.silence) {
         return Verdict::Silent;
     }
-    const auto elapsed = now - start_;
+    const auto elapsed = now - answered_;
     if (elapsed > limits_.grace) {
         const double seconds = std::chrono::duration<double>(elapsed).count();
         if (static_cast<double>(received_) < seconds * static_cast<double>(limits_.minimumRate)) {
@@ -113,17 +154,22 @@ WaitResult WaitForFd(int fd, short events, ReadClock::time_point deadline) {
     QSocketNotifier notifier(static_cast<qintptr>(fd), (events & POLLOUT) != 0
                                                            ? QSocketNotifier::Write
                                                            : QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
-        result = WaitResult::Ready;
-        loop.quit();
-    });
     QTimer timer;
+    // Once either has come, neither comes again: a loop opened above this one (a menu) may run
+    // for a while before this one can return, and a notifier left on would fire all that time.
+    const auto done = [&](WaitResult how) {
+        if (result == WaitResult::Ending) {
+            result = how;
+        }
+        notifier.setEnabled(false);
+        timer.stop();
+        loop.quit();
+    };
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop,
+                     [&] { done(WaitResult::Ready); });
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        result = WaitResult::TimedOut;
-        loop.quit();
-    });
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] { done(WaitResult::TimedOut); });
     timer.start(MillisecondsUntil(deadline));
     // Returns early, without either, when the program is asked to end.
     loop.exec();
@@ -132,6 +178,14 @@ WaitResult WaitForFd(int fd, short events, ReadClock::time_point deadline) {
 
 bool ReadUnderWay() {
     return waitsUnderWay > 0;
+}
+
+void WhenNoRead(QObject* context, std::function<void()> run) {
+    if (!ReadUnderWay()) {
+        run();
+        return;
+    }
+    DeferredRuns().push_back(Deferred{context, std::move(run)});
 }
 
 }  // namespace penmark::platform

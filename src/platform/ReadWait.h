@@ -5,6 +5,9 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
+
+class QObject;
 
 // Waiting for a clipboard owner without holding the program.
 //
@@ -45,6 +48,12 @@ class ReadBudget {
     // The owner made a step (an answer, a chunk) that brought bytes (zero for an answer without
     // text).
     void Progress(std::size_t bytes, ReadClock::time_point now = ReadClock::now());
+    // The owner was asked again because its first answer did not come (it may be serving another
+    // reader): the silence bound starts again, the overall bound does not.
+    void AskedAgain(ReadClock::time_point now = ReadClock::now());
+    // The owner has begun to hand over its text: the rate is judged from now, after a grace of
+    // its own, so that the time an owner was busy with another reader does not count as slowness.
+    void Answered(ReadClock::time_point now = ReadClock::now());
     // The moment the present wait ends: the silence bound from the last step, or the overall
     // bound, whichever comes first.
     ReadClock::time_point Deadline() const;
@@ -57,6 +66,7 @@ class ReadBudget {
   private:
     ReadLimits limits_;
     ReadClock::time_point start_;
+    ReadClock::time_point answered_;
     ReadClock::time_point last_;
     std::size_t received_ = 0;
 };
@@ -77,5 +87,10 @@ WaitResult WaitForFd(int fd, short events, ReadClock::time_point deadline);
 
 // Whether a WaitForFd is under way somewhere down the stack.
 bool ReadUnderWay();
+
+// Runs run at once when no read is under way; otherwise once the read has ended and the program's
+// event loop runs again, in the order asked, unless context is gone by then. For the commands
+// that arrive while a read waits: a second clipboard command must not start inside the first.
+void WhenNoRead(QObject* context, std::function<void()> run);
 
 }  // namespace penmark::platform

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +24,8 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+
+#include "platform/ReadWait.h"
 
 // Two connections to the X server. The reading one belongs to the user-interface thread and waits
 // on its own socket, so that nothing else the program does can stall a read and a stalled owner
@@ -114,7 +117,36 @@ struct Connection {
     }
 };
 
-enum class Step { Done, Refused, TimedOut, OwnerGone, TooLarge, Stopped, Broken };
+enum class Step {
+    Done,
+    Refused,     // the owner said no
+    TimedOut,    // the owner's next step did not come within the silence bound
+    NotStarted,  // the owner did not answer at all within the overall bound
+    TooSlow,     // below the slowest rate a working owner has
+    TooLong,     // past the overall bound
+    OwnerGone,
+    WrongType,  // a text asked for, something else handed over
+    TooLarge,   // more than the read may take
+    Overflow,   // more than the owner announced
+    Stopped,    // by the sink
+    Ending,     // the program ends
+    Broken,
+};
+
+// A read's progress: its budget, and whether the owner has answered yet.
+struct ReadRun {
+    explicit ReadRun(const ReadLimits& limits) : budget(limits) {}
+    void Answered() {
+        if (!answered) {
+            budget.Answered();
+            answered = true;
+        } else {
+            budget.Progress(0);
+        }
+    }
+    ReadBudget budget;
+    bool answered = false;
+};
 
 // Passes the pieces of a conversion on to a sink, as UTF-8 when the owner sent Latin-1 (STRING).
 // Each piece's type is set before it is taken.
@@ -130,6 +162,7 @@ class Pieces final : public TextSink {
         return to_.Take(utf8.constData(), static_cast<std::size_t>(utf8.size()));
     }
     xcb_atom_t type = XCB_ATOM_NONE;
+    uint8_t format = 0;
 
   private:
     TextSink& to_;
@@ -462,30 +495,44 @@ class XSelectionServer {
 
 // The reading side, on the user-interface thread.
 struct XSelection::State {
+    using Wanted = std::function<bool(const xcb_generic_event_t*)>;
+
     Connection x;
     xcb_atom_t property = 0;
     xcb_atom_t clock = 0;
     int propertySerial = 0;
+    bool reading = false;
+    ReadLimits limits;
     XSelectionServer server;
 
-    // The property a read receives the text in. After a read that failed a new one is taken, so
-    // that what a late owner still sends cannot mix with the next read.
+    // The property a read receives the text in. After a read that failed, and before a request
+    // is sent again, a new one is taken, so that what a late owner still sends cannot mix with
+    // the next answer.
     void NewProperty() {
         const QByteArray name = "_PENMARK_SELECTION_" + QByteArray::number(propertySerial++);
         property = x.Intern(name.constData());
     }
 
-    // Waits for the first event that wanted accepts, dropping the others (nothing else happens
-    // on this connection); null at the deadline or when the connection is gone.
-    Owned<xcb_generic_event_t> Wait(const std::function<bool(const xcb_generic_event_t*)>& wanted,
-                                    Clock::time_point deadline) {
+    // The first queued event that wanted accepts, dropping the others (nothing else happens on
+    // this connection); null when none has come.
+    Owned<xcb_generic_event_t> Queued(const Wanted& wanted) {
+        while (xcb_generic_event_t* raw = xcb_poll_for_event(x.c)) {
+            Owned<xcb_generic_event_t> event(raw);
+            if (wanted(event.get())) {
+                return event;
+            }
+        }
+        return nullptr;
+    }
+
+    // Waits for the first event that wanted accepts, blocking the thread; null at the deadline
+    // or when the connection is gone. For the short waits outside a read: the server's time, and
+    // the hand-over as the program ends.
+    Owned<xcb_generic_event_t> Wait(const Wanted& wanted, Clock::time_point deadline) {
         xcb_flush(x.c);
         for (;;) {
-            while (xcb_generic_event_t* raw = xcb_poll_for_event(x.c)) {
-                Owned<xcb_generic_event_t> event(raw);
-                if (wanted(event.get())) {
-                    return event;
-                }
+            if (Owned<xcb_generic_event_t> event = Queued(wanted)) {
+                return event;
             }
             if (x.Broken()) {
                 return nullptr;
@@ -497,6 +544,26 @@ struct XSelection::State {
             }
             pollfd fd{xcb_get_file_descriptor(x.c), POLLIN, 0};
             poll(&fd, 1, static_cast<int>(left.count()) + 1);
+        }
+    }
+
+    // The same for a read, with the program's event loop running meanwhile; how says why no
+    // event came (TimedOut, Ending; Ready when the connection is gone).
+    Owned<xcb_generic_event_t> Await(const Wanted& wanted, ReadClock::time_point deadline,
+                                     WaitResult& how) {
+        xcb_flush(x.c);
+        for (;;) {
+            how = WaitResult::Ready;
+            if (Owned<xcb_generic_event_t> event = Queued(wanted)) {
+                return event;
+            }
+            if (x.Broken()) {
+                return nullptr;
+            }
+            how = WaitForFd(xcb_get_file_descriptor(x.c), POLLIN, deadline);
+            if (how != WaitResult::Ready) {
+                return nullptr;
+            }
         }
     }
 
@@ -512,116 +579,327 @@ struct XSelection::State {
                reinterpret_cast<const xcb_destroy_notify_event_t*>(event)->window == window;
     }
 
-    // The whole property, deleted as it is read.
-    Owned<xcb_get_property_reply_t> TakeProperty() const {
-        return Owned<xcb_get_property_reply_t>(xcb_get_property_reply(
-            x.c,
-            xcb_get_property(x.c, 1, x.window, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                             std::numeric_limits<uint32_t>::max() / 4),
-            nullptr));
+    // The clipboard's owner as the server has it now (None: nobody); false when the connection
+    // is gone.
+    bool Owner(xcb_window_t& owner) const {
+        Owned<xcb_get_selection_owner_reply_t> reply(
+            xcb_get_selection_owner_reply(x.c, xcb_get_selection_owner(x.c, x.clipboard), nullptr));
+        owner = reply ? reply->owner : xcb_window_t{XCB_NONE};
+        return reply != nullptr;
     }
 
-    Step Lost() const { return x.Broken() ? Step::Broken : Step::TimedOut; }
+    // Whether a property holds text: 8-bit UTF-8 or Latin-1 (STRING).
+    bool IsText(const xcb_get_property_reply_t& reply) const {
+        return reply.format == 8 && (reply.type == x.utf8 || reply.type == x.textPlainUtf8 ||
+                                     reply.type == XCB_ATOM_STRING);
+    }
 
-    // Asks owner for the clipboard as target and hands what it sends to pieces, chunk by chunk.
-    // pieces.type is what the owner calls the bytes (for INCR, that of the chunks).
-    Step Convert(xcb_window_t owner, xcb_atom_t target, std::size_t limit, Pieces& pieces) {
-        xcb_delete_property(x.c, x.window, property);
-        xcb_convert_selection(x.c, x.window, x.clipboard, target, property, XCB_CURRENT_TIME);
-        Owned<xcb_generic_event_t> event = Wait(
-            [&](const xcb_generic_event_t* e) {
-                if (IsDestroyOf(e, owner)) {
-                    return true;
-                }
-                if (ResponseType(e) != XCB_SELECTION_NOTIFY) {
-                    return false;
-                }
-                const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
-                return n->requestor == x.window && n->selection == x.clipboard;
-            },
-            Clock::now() + kStallTimeout);
-        if (!event) {
-            return Lost();
-        }
-        if (IsDestroyOf(event.get(), owner)) {
-            return Step::OwnerGone;
-        }
-        if (reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())->property ==
-            XCB_NONE) {
-            return Step::Refused;
-        }
-        Owned<xcb_get_property_reply_t> reply = TakeProperty();
+    // The property, deleted as it is read, when it holds at most allowed bytes; Over (and no
+    // more than allowed and a word read) when it holds more. A property of no type was never set.
+    Step TakeProperty(std::size_t allowed, Step over, Owned<xcb_get_property_reply_t>& reply) {
+        const std::size_t words =
+            std::min<std::size_t>(allowed / 4 + 2, std::numeric_limits<uint32_t>::max() / 4);
+        reply.reset(xcb_get_property_reply(
+            x.c,
+            xcb_get_property(x.c, 1, x.window, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                             static_cast<uint32_t>(words)),
+            nullptr));
         if (!reply) {
             return x.Broken() ? Step::Broken : Step::Refused;
         }
-        pieces.type = reply->type;
-        if (reply->type != x.incr) {
-            const auto length =
-                static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
-            if (length > limit) {
-                return Step::TooLarge;
-            }
-            pieces.Expect(length);
-            const bool taken =
-                length == 0 ||
-                pieces.Take(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
-            return taken ? Step::Done : Step::Stopped;
+        if (reply->type == XCB_NONE) {
+            return Step::Refused;
         }
+        if (reply->type != x.incr &&
+            (reply->bytes_after > 0 ||
+             static_cast<std::size_t>(xcb_get_property_value_length(reply.get())) > allowed)) {
+            return over;
+        }
+        return Step::Done;
+    }
 
-        // INCR: the owner sends chunks, each after the last one is deleted, and ends with an
-        // empty one. Deleting the INCR property (done above) asked for the first; each chunk is
-        // deleted as it is read, so the owner makes the next one while this one is handed on.
-        std::size_t hint = 0;
-        if (xcb_get_property_value_length(reply.get()) >= 4) {
-            uint32_t size = 0;
-            std::memcpy(&size, xcb_get_property_value(reply.get()), 4);
-            hint = size;
-        }
-        if (hint > limit) {
-            return Step::TooLarge;
-        }
-        pieces.Expect(hint);
-        std::size_t taken = 0;
+    // Asks owner for the clipboard as target and waits for its answer. An owner that has not
+    // answered anything in this read may be serving another reader and have dropped the request
+    // (xclip does): it is asked again at every silence bound, until the overall bound.
+    Step Request(xcb_window_t owner, xcb_atom_t target, ReadRun& run) {
         for (;;) {
-            event = Wait(
+            xcb_delete_property(x.c, x.window, property);
+            xcb_convert_selection(x.c, x.window, x.clipboard, target, property, XCB_CURRENT_TIME);
+            WaitResult how = WaitResult::Ready;
+            const xcb_atom_t asked = property;
+            Owned<xcb_generic_event_t> event = Await(
                 [&](const xcb_generic_event_t* e) {
                     if (IsDestroyOf(e, owner)) {
                         return true;
                     }
-                    if (ResponseType(e) != XCB_PROPERTY_NOTIFY) {
+                    if (ResponseType(e) != XCB_SELECTION_NOTIFY) {
                         return false;
                     }
-                    const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-                    return p->window == x.window && p->atom == property &&
-                           p->state == XCB_PROPERTY_NEW_VALUE;
+                    const auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(e);
+                    // An answer to an earlier request, sent before this one, is not this one's.
+                    return n->requestor == x.window && n->selection == x.clipboard &&
+                           (n->property == asked || n->property == XCB_NONE);
                 },
-                Clock::now() + kStallTimeout);
-            if (!event) {
-                return Lost();
+                run.budget.Deadline(), how);
+            if (event) {
+                if (IsDestroyOf(event.get(), owner)) {
+                    return Step::OwnerGone;
+                }
+                run.Answered();
+                return reinterpret_cast<const xcb_selection_notify_event_t*>(event.get())
+                                   ->property == XCB_NONE
+                           ? Step::Refused
+                           : Step::Done;
             }
-            if (IsDestroyOf(event.get(), owner)) {
-                return Step::OwnerGone;
+            const Step stop = Stopped(how, run);
+            if (stop != Step::TimedOut || run.answered) {
+                return stop;
             }
-            reply = TakeProperty();
-            if (!reply) {
-                return Lost();
+            NewProperty();
+            run.budget.AskedAgain();
+        }
+    }
+
+    // Why a wait for the owner ended without its step: the program ends, the connection is gone,
+    // or the budget's verdict. Before the owner's first answer only the overall bound ends a read
+    // (NotStarted); until then silence means a request to make again (TimedOut).
+    Step Stopped(WaitResult how, const ReadRun& run) const {
+        if (how == WaitResult::Ending) {
+            return Step::Ending;
+        }
+        if (x.Broken()) {
+            return Step::Broken;
+        }
+        switch (run.budget.Check()) {
+            case ReadBudget::Verdict::TooLong:
+                return run.answered ? Step::TooLong : Step::NotStarted;
+            case ReadBudget::Verdict::TooSlow:
+                return run.answered ? Step::TooSlow : Step::TimedOut;
+            case ReadBudget::Verdict::Silent:
+            case ReadBudget::Verdict::Going:
+                break;
+        }
+        return Step::TimedOut;
+    }
+
+    // Waits for the next chunk of an INCR transfer and takes it, when it holds at most allowed
+    // bytes.
+    Step NextChunk(xcb_window_t owner, std::size_t allowed, Step over, ReadRun& run,
+                   Owned<xcb_get_property_reply_t>& chunk) {
+        WaitResult how = WaitResult::Ready;
+        Owned<xcb_generic_event_t> event = Await(
+            [&](const xcb_generic_event_t* e) {
+                if (IsDestroyOf(e, owner)) {
+                    return true;
+                }
+                if (ResponseType(e) != XCB_PROPERTY_NOTIFY) {
+                    return false;
+                }
+                const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+                return p->window == x.window && p->atom == property &&
+                       p->state == XCB_PROPERTY_NEW_VALUE;
+            },
+            run.budget.Deadline(), how);
+        if (!event) {
+            return Stopped(how, run);
+        }
+        if (IsDestroyOf(event.get(), owner)) {
+            return Step::OwnerGone;
+        }
+        const Step step = TakeProperty(allowed, over, chunk);
+        // A chunk that is not there (deleted again by its owner) is a stalled transfer.
+        return step == Step::Refused ? Step::TimedOut : step;
+    }
+
+    // A text in one property.
+    Step TakeWhole(const xcb_get_property_reply_t& reply, bool text, Pieces& pieces, ReadRun& run) {
+        if (text && !IsText(reply)) {
+            return Step::WrongType;
+        }
+        pieces.type = reply.type;
+        pieces.format = reply.format;
+        const auto length = static_cast<std::size_t>(xcb_get_property_value_length(&reply));
+        run.budget.Progress(length);
+        pieces.Expect(length);
+        const bool taken =
+            length == 0 ||
+            pieces.Take(static_cast<const char*>(xcb_get_property_value(&reply)), length);
+        return taken ? Step::Done : Step::Stopped;
+    }
+
+    // An INCR transfer: the owner sends chunks, each after the last one is deleted, and ends with
+    // an empty one. Deleting the INCR property asked for the first; each chunk is deleted as it is
+    // read, so the owner makes the next one while this one is handed on. No more is taken than
+    // the size the owner announced, nor than limit.
+    Step TakeChunks(xcb_window_t owner, const xcb_get_property_reply_t& incr, std::size_t limit,
+                    bool text, Pieces& pieces, ReadRun& run) {
+        std::size_t announced = 0;
+        if (xcb_get_property_value_length(&incr) >= 4) {
+            uint32_t size = 0;
+            std::memcpy(&size, xcb_get_property_value(&incr), 4);
+            announced = size;
+        }
+        if (announced > limit) {
+            return Step::TooLarge;
+        }
+        const std::size_t allowed = announced > 0 ? announced : limit;
+        const Step over = announced > 0 ? Step::Overflow : Step::TooLarge;
+        pieces.Expect(announced);
+        std::size_t taken = 0;
+        for (;;) {
+            Owned<xcb_get_property_reply_t> chunk;
+            const Step step = NextChunk(owner, allowed - taken, over, run, chunk);
+            if (step != Step::Done) {
+                return step;
             }
             const auto length =
-                static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
+                static_cast<std::size_t>(xcb_get_property_value_length(chunk.get()));
             if (length == 0) {
                 return Step::Done;
             }
-            if (length > limit - taken) {
-                return Step::TooLarge;
+            if (text && !IsText(*chunk)) {
+                return Step::WrongType;
             }
             taken += length;
-            pieces.type = reply->type;
-            if (!pieces.Take(static_cast<const char*>(xcb_get_property_value(reply.get())),
+            run.budget.Progress(length);
+            pieces.type = chunk->type;
+            pieces.format = chunk->format;
+            if (!pieces.Take(static_cast<const char*>(xcb_get_property_value(chunk.get())),
                              length)) {
                 return Step::Stopped;
             }
+            const ReadBudget::Verdict verdict = run.budget.Check();
+            if (verdict == ReadBudget::Verdict::TooSlow) {
+                return Step::TooSlow;
+            }
+            if (verdict == ReadBudget::Verdict::TooLong) {
+                return Step::TooLong;
+            }
         }
     }
+
+    // Asks owner for the clipboard as target and hands what it sends to pieces, chunk by chunk.
+    // pieces.type is what the owner calls the bytes (for INCR, that of the chunks). A text target
+    // must be answered with text.
+    Step Convert(xcb_window_t owner, xcb_atom_t target, std::size_t limit, Pieces& pieces,
+                 ReadRun& run) {
+        Step step = Request(owner, target, run);
+        if (step != Step::Done) {
+            return step;
+        }
+        const bool text = target != x.targets;
+        Owned<xcb_get_property_reply_t> reply;
+        step = TakeProperty(limit, Step::TooLarge, reply);
+        if (step != Step::Done) {
+            return step;
+        }
+        if (reply->type == x.incr) {
+            return TakeChunks(owner, *reply, limit, text, pieces, run);
+        }
+        return TakeWhole(*reply, text, pieces, run);
+    }
+
+    // The text forms owner offers, best first; an owner that lists nothing is asked for UTF-8
+    // and Latin-1 anyway. None (Done) when it holds no text, a picture say.
+    Step TextTargets(xcb_window_t owner, ReadRun& run, std::vector<xcb_atom_t>& choices) {
+        TextCollector list;
+        Pieces listPieces(list);
+        const Step step = Convert(owner, x.targets, 64 * 1024, listPieces, run);
+        if (step == Step::Done && listPieces.type == XCB_ATOM_ATOM && listPieces.format == 32) {
+            std::vector<xcb_atom_t> offered(static_cast<std::size_t>(list.bytes.size()) / 4);
+            std::memcpy(offered.data(), list.bytes.constData(), offered.size() * 4);
+            for (xcb_atom_t wanted : {x.utf8, x.textPlainUtf8, xcb_atom_t{XCB_ATOM_STRING}}) {
+                if (std::find(offered.begin(), offered.end(), wanted) != offered.end()) {
+                    choices.push_back(wanted);
+                }
+            }
+            return Step::Done;
+        }
+        if (step == Step::Done || step == Step::Refused || step == Step::TooLarge) {
+            choices = {x.utf8, XCB_ATOM_STRING};
+            return Step::Done;
+        }
+        return step;
+    }
+
+    // The outcome of a read that ended at step; the next read takes a new property.
+    ReadOutcome Failure(Step step) {
+        ReadOutcome result{ClipboardStatus::Failed, QString()};
+        switch (step) {
+            case Step::TimedOut:
+                result.failure = ReadBudgetFailure(ReadBudget::Verdict::Silent);
+                break;
+            case Step::NotStarted:
+                result.failure =
+                    QStringLiteral(
+                        "The program that holds the clipboard did not hand over its text: it did "
+                        "not "
+                        "answer for %1 seconds, perhaps busy with another program. Try again in a "
+                        "moment.")
+                        .arg(std::chrono::duration_cast<std::chrono::seconds>(limits.overall)
+                                 .count());
+                break;
+            case Step::TooSlow:
+                result.failure = ReadBudgetFailure(ReadBudget::Verdict::TooSlow);
+                break;
+            case Step::TooLong:
+                result.failure = ReadBudgetFailure(ReadBudget::Verdict::TooLong);
+                break;
+            case Step::OwnerGone:
+                result.failure = QStringLiteral(
+                    "The program that held the clipboard ended while it handed over its text.");
+                break;
+            case Step::Refused:
+                result.failure = QStringLiteral(
+                    "The program that holds the clipboard refused to hand over its text.");
+                break;
+            case Step::WrongType:
+                result.failure = QStringLiteral(
+                    "The program that holds the clipboard handed over something that is not "
+                    "text.");
+                break;
+            case Step::TooLarge:
+                result.failure = QStringLiteral("The text on the clipboard is too large.");
+                break;
+            case Step::Overflow:
+                result.failure = QStringLiteral(
+                    "The program that holds the clipboard sent more text than it announced.");
+                break;
+            case Step::Stopped:
+                break;  // the sink's own reason
+            case Step::Ending:
+                result.status = ClipboardStatus::Ended;
+                break;
+            case Step::Broken:
+            case Step::Done:
+                result.failure = QStringLiteral("The connection to the display is lost.");
+                break;
+        }
+        NewProperty();
+        return result;
+    }
+
+    // The owner's end is seen at once, not only when it stops answering, while this lives.
+    class OwnerWatch {
+      public:
+        OwnerWatch(const Connection& x, xcb_window_t owner) : x_(x), owner_(owner) {
+            const uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+            xcb_change_window_attributes(x_.c, owner_, XCB_CW_EVENT_MASK, &watch);
+        }
+        ~OwnerWatch() {
+            if (!x_.Broken()) {
+                const uint32_t none = 0;
+                xcb_change_window_attributes(x_.c, owner_, XCB_CW_EVENT_MASK, &none);
+                xcb_flush(x_.c);
+            }
+        }
+        OwnerWatch(const OwnerWatch&) = delete;
+        OwnerWatch& operator=(const OwnerWatch&) = delete;
+
+      private:
+        const Connection& x_;
+        xcb_window_t owner_;
+    };
 
     // The server's time now, for taking the clipboard: a property changed on the own window
     // reports it.
@@ -669,102 +947,60 @@ XSelection::XSelection(std::unique_ptr<State> state) : state_(std::move(state)) 
 
 XSelection::~XSelection() = default;
 
+void XSelection::SetReadLimits(const ReadLimits& limits) {
+    state_->limits = limits;
+}
+
 ReadOutcome XSelection::Read(std::size_t limit, TextSink& sink) {
     State& s = *state_;
-    const auto fail = [&](Step step) {
-        ReadOutcome result{ClipboardStatus::Failed, QString()};
-        switch (step) {
-            case Step::TimedOut:
-                result.failure = QStringLiteral(
-                    "The program that holds the clipboard did not hand over its text.");
-                break;
-            case Step::OwnerGone:
-                result.failure = QStringLiteral(
-                    "The program that held the clipboard ended while it handed over its text.");
-                break;
-            case Step::Refused:
-                result.failure = QStringLiteral(
-                    "The program that holds the clipboard refused to hand over its text.");
-                break;
-            case Step::TooLarge:
-                result.failure = QStringLiteral("The text on the clipboard is too large.");
-                break;
-            case Step::Stopped:
-                break;  // the sink's own reason
-            case Step::Broken:
-            case Step::Done:
-                result.failure = QStringLiteral("The connection to the display is lost.");
-                break;
-        }
-        s.NewProperty();
-        return result;
-    };
-    const ReadOutcome text{ClipboardStatus::Text, QString()};
     if (s.x.Broken()) {
-        return fail(Step::Broken);
+        return s.Failure(Step::Broken);
     }
+    if (s.reading) {
+        // A read waits with the event loop running; nothing in the program starts a second one
+        // meanwhile, and one that did would take the first one's events.
+        return {ClipboardStatus::Failed,
+                QStringLiteral("Penmark is still reading the clipboard for another command.")};
+    }
+    s.reading = true;
+    const auto done = qScopeGuard([&s] { s.reading = false; });
     s.Drain();
-    Owned<xcb_get_selection_owner_reply_t> ownerReply(xcb_get_selection_owner_reply(
-        s.x.c, xcb_get_selection_owner(s.x.c, s.x.clipboard), nullptr));
-    if (!ownerReply) {
-        return fail(Step::Broken);
+    xcb_window_t owner = XCB_NONE;
+    if (!s.Owner(owner)) {
+        return s.Failure(Step::Broken);
     }
-    const xcb_window_t owner = ownerReply->owner;
     if (owner == XCB_NONE) {
         return {};  // nobody holds anything
     }
+    const ReadOutcome text{ClipboardStatus::Text, QString()};
     QByteArray held;
     if (s.server.Held(owner, held)) {
         const auto size = static_cast<std::size_t>(held.size());
         if (size > limit) {
-            return fail(Step::TooLarge);
+            return s.Failure(Step::TooLarge);
         }
         sink.Expect(size);
-        return size == 0 || sink.Take(held.constData(), size) ? text : fail(Step::Stopped);
+        return size == 0 || sink.Take(held.constData(), size) ? text : s.Failure(Step::Stopped);
     }
-    // The owner's end is seen at once, not only when it stops answering.
-    const uint32_t watch = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(s.x.c, owner, XCB_CW_EVENT_MASK, &watch);
-    const auto unwatch = [&] {
-        const uint32_t none = 0;
-        xcb_change_window_attributes(s.x.c, owner, XCB_CW_EVENT_MASK, &none);
-        xcb_flush(s.x.c);
-    };
-
-    TextCollector list;
-    Pieces listPieces(list);
+    const State::OwnerWatch watch(s.x, owner);
+    ReadRun run(s.limits);
     std::vector<xcb_atom_t> choices;
-    Step step = s.Convert(owner, s.x.targets, 64 * 1024, listPieces);
-    if (step == Step::Done && listPieces.type == XCB_ATOM_ATOM) {
-        std::vector<xcb_atom_t> offered(static_cast<std::size_t>(list.bytes.size()) / 4);
-        std::memcpy(offered.data(), list.bytes.constData(), offered.size() * 4);
-        for (xcb_atom_t wanted : {s.x.utf8, s.x.textPlainUtf8, xcb_atom_t{XCB_ATOM_STRING}}) {
-            if (std::find(offered.begin(), offered.end(), wanted) != offered.end()) {
-                choices.push_back(wanted);
-            }
-        }
-        if (choices.empty()) {
-            unwatch();
-            return {};  // a picture, or something else that is not text
-        }
-    } else if (step == Step::Done || step == Step::Refused || step == Step::TooLarge) {
-        choices = {s.x.utf8, XCB_ATOM_STRING};  // an owner that lists nothing: ask anyway
-    } else {
-        unwatch();
-        return fail(step);
+    Step step = s.TextTargets(owner, run, choices);
+    if (step != Step::Done) {
+        return s.Failure(step);
     }
-
+    if (choices.empty()) {
+        return {};  // a picture, or something else that is not text
+    }
     Pieces pieces(sink);
     for (xcb_atom_t target : choices) {
-        step = s.Convert(owner, target, limit, pieces);
-        if (step == Step::Refused) {
+        step = s.Convert(owner, target, limit, pieces, run);
+        if (step == Step::Refused && target != choices.back()) {
             continue;  // refused before any bytes came: the sink has taken nothing
         }
-        unwatch();
-        return step == Step::Done ? text : fail(step);
+        return step == Step::Done ? text : s.Failure(step);
     }
-    unwatch();
-    return {};  // every text form refused: there is no text to have
+    return {};
 }
 
 bool XSelection::Own(QByteArray bytes) {

@@ -10,22 +10,25 @@
 #include <memory>
 
 #include "platform/DesktopClipboard.h"
+#include "platform/ReadWait.h"
 
 // The X clipboard (the CLIPBOARD selection) read and served by the program itself, on an X
 // connection of its own, as UTF-8 bytes.
 //
 // Reading asks the owner for its text and hands it on as it arrives, the chunks of an INCR
-// transfer one by one, but never waits longer than a short while without progress: an owner that
-// does not answer, or that ends during the transfer, makes the read fail and leaves the clipboard
-// as it is. Serving hands readers the bytes as they are held, in chunks when they are large, from
-// the event loop.
+// transfer one by one. It waits for the owner with the program's event loop running (WaitForFd)
+// and within a ReadBudget: an owner that does not answer, sends too slowly or too long, ends
+// during the transfer, refuses, hands over something that is not text or more than it announced,
+// makes the read fail and leaves the clipboard as it is. An owner that has not answered at all is
+// asked again until the overall bound (it may be serving another reader). Serving hands readers
+// the bytes as they are held, in chunks when they are large, from a thread of its own.
 namespace penmark::platform {
 
 class XSelection final : public QObject {
     Q_OBJECT
 
   public:
-    // How long a read waits for the owner's next step before it gives up.
+    // How long the program waits for the server's answer to a request outside a read.
     static constexpr std::chrono::milliseconds kStallTimeout{1500};
 
     // The program's connection, made at the first call; null when the program does not run on X
@@ -37,6 +40,8 @@ class XSelection final : public QObject {
     // The clipboard's text, handed to sink piece by piece as the owner sends it (a text in
     // Latin-1 as UTF-8). A text larger than limit bytes is not read on (Failed).
     ReadOutcome Read(std::size_t limit, TextSink& sink);
+    // The bounds the reads are judged by (the defaults of ReadLimits unless set).
+    void SetReadLimits(const ReadLimits& limits);
 
     // Takes the clipboard and serves bytes (UTF-8) to every reader until another program takes
     // it. False when the X server did not give it.

@@ -79,6 +79,9 @@ class QuotingSink final : public clipboard::TextSink {
 void QuoteDesktopBytes(SymbolSource& source, std::size_t limit) {
     QuotingSink quoting(source, limit);
     const clipboard::ReadOutcome read = clipboard::ReadDesktopText(limit, quoting);
+    if (read.status == clipboard::ClipboardStatus::Ended) {
+        return;  // the program is ending: nobody is left to tell, and the clipboard stays
+    }
     if (quoting.Refused()) {
         Tell(TooLargeResult(quoting.Finish().size));
         return;
@@ -103,6 +106,9 @@ void QuoteDesktopBytes(SymbolSource& source, std::size_t limit) {
 // The clipboard's text in the program's form, quoted with QuoteText.
 void QuoteProgramText(SymbolSource& source, std::size_t limit) {
     clipboard::ProgramText read = clipboard::Read();
+    if (read.status == clipboard::ClipboardStatus::Ended) {
+        return;
+    }
     if (read.status == clipboard::ClipboardStatus::Failed) {
         Tell(read.failure);
         return;

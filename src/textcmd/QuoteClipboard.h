@@ -18,7 +18,8 @@ namespace penmark::textcmd {
 // the source is first asked once its first bytes have come; elsewhere, after the whole text has
 // been read. A clipboard without text (nothing, a picture, an empty text) is left as it is. When
 // the clipboard cannot be read (its owner does not answer or ends on the way) or the result would
-// be too large to make, the user is told in one message and the clipboard is left as it is.
+// be too large to make, the user is told in one message and the clipboard is left as it is. When
+// the program is asked to end while the read waits, the command ends at once, with no message.
 void QuoteClipboard(SymbolSource& source);
 // The same, allowing a text and a result of at most limit bytes (as UTF-8); QuoteClipboard(source)
 // allows half of the computer's memory.

@@ -66,8 +66,46 @@ class TstClipboard : public QObject {
         data->setHtml(QStringLiteral("<b>text</b>"));
         Desktop()->setMimeData(data);
         clipboard::Clear();
+        // A read in the program sees it at once; the desktop at the end of the turn.
+        QVERIFY(clipboard::GetText().isEmpty());
         const QMimeData* now = Desktop()->mimeData();
         QVERIFY(now == nullptr || now->formats().isEmpty());
+    }
+
+    void clearTakesEffectAtTheEndOfTheTurn() {
+        Desktop()->setText(QStringLiteral("before"));
+        clipboard::Clear();
+        QCoreApplication::processEvents();
+        const QMimeData* now = Desktop()->mimeData();
+        QVERIFY(now == nullptr || now->formats().isEmpty());
+    }
+
+    // A Clear and a SetText in one command are one change of the clipboard, never an empty one.
+    void clearThenSetTextIsOneChange_data() {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a text") << QStringLiteral("second\r\nline");
+        QTest::newRow("an empty text") << QString();
+    }
+    void clearThenSetTextIsOneChange() {
+        QFETCH(QString, text);
+        Desktop()->setText(QStringLiteral("first"));
+        QStringList seen;
+        const QMetaObject::Connection watch = connect(Desktop(), &QClipboard::dataChanged, this,
+                                                      [&seen] { seen << Desktop()->text(); });
+        clipboard::Clear();
+        clipboard::SetText(text);
+        QCoreApplication::processEvents();
+        disconnect(watch);
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(clipboard::GetText(), text);
+    }
+
+    // Another text that comes between a Clear and the end of the turn is newer, and stays.
+    void laterTextOutlivesAPendingClear() {
+        clipboard::Clear();
+        Desktop()->setText(QStringLiteral("from elsewhere"));
+        QCoreApplication::processEvents();
+        QCOMPARE(clipboard::GetText(), QStringLiteral("from elsewhere"));
     }
 
     void secondWriteReplacesTheFirst() {

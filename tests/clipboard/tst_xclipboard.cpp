@@ -14,17 +14,21 @@
 #include <limits>
 #include <memory>
 
+#include "app/MainForm.h"
 #include "clipboard/Clipboard.h"
 #include "platform/DesktopClipboard.h"
 #include "platform/LineEnds.h"
 #include "platform/MessageBox.h"
+#include "platform/ReadWait.h"
 #include "platform/XSelection.h"
 #include "support/ConfigHome.h"
 #include "textcmd/QuoteClipboard.h"
 #include "textcmd/QuoteDesktopText.h"
 #include "textcmd/QuoteText.h"
+#include "textcmd/SignatureCopy.h"
 
 using namespace penmark;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -41,6 +45,8 @@ class Owner {
         }
         ready_ = process_.readLine().trimmed() == "ready";
     }
+    Owner(const Owner&) = delete;
+    Owner& operator=(const Owner&) = delete;
     ~Owner() {
         process_.kill();
         process_.waitForFinished();
@@ -52,8 +58,15 @@ class Owner {
         return process_.state() == QProcess::Running && !process_.readAll().contains("lost");
     }
     bool Ended() { return process_.state() != QProcess::Running || process_.waitForFinished(3000); }
+    // Everything it has printed so far.
+    QByteArray Output() {
+        process_.waitForReadyRead(100);
+        output_ += process_.readAll();
+        return output_;
+    }
 
   private:
+    QByteArray output_;
     QProcess process_;
     bool ready_ = false;
 };
@@ -161,6 +174,28 @@ class TurnsSource final : public textcmd::SymbolSource {
 
 }  // namespace
 
+// Shorter bounds than the program's, so that the owners that never finish end the test soon;
+// the minimum rate is the program's.
+const platform::ReadLimits kLimits{700ms, 5000ms, 1500ms, platform::ReadLimits{}.minimumRate};
+
+// Counts the turns of the event loop (a timer every 20 ms) while it lives, and what it saw.
+class Ticker {
+  public:
+    Ticker() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            ++ticks;
+            duringRead += platform::ReadUnderWay() ? 1 : 0;
+        });
+        timer_.start();
+    }
+    int ticks = 0;
+    int duringRead = 0;
+
+  private:
+    QTimer timer_;
+};
+
 class TstXClipboard : public QObject {
     Q_OBJECT
 
@@ -176,7 +211,10 @@ class TstXClipboard : public QObject {
     }
 
   private Q_SLOTS:
-    void initTestCase() { QVERIFY(platform::XSelection::Instance() != nullptr); }
+    void initTestCase() {
+        QVERIFY(platform::XSelection::Instance() != nullptr);
+        platform::XSelection::Instance()->SetReadLimits(kLimits);
+    }
 
     void init() { home_.Clear(); }
 
@@ -462,6 +500,12 @@ class TstXClipboard : public QObject {
         QTest::newRow("owner that ends on the way")
             << QStringLiteral("die") << QStringLiteral("ended while it handed over its text");
         QTest::newRow("only a picture") << QStringLiteral("picture") << QString();
+        QTest::newRow("owner that refuses")
+            << QStringLiteral("refuse") << QStringLiteral("refused to hand over its text");
+        QTest::newRow("owner that answers with numbers")
+            << QStringLiteral("wrong-type") << QStringLiteral("something that is not text");
+        QTest::newRow("owner that trickles")
+            << QStringLiteral("trickle") << QStringLiteral("hands over its text too slowly");
     }
     void faultsLeaveTheClipboardAsItWas() {
         QFETCH(QString, mode);
@@ -483,12 +527,174 @@ class TstXClipboard : public QObject {
         if (mode != QLatin1String("die")) {
             QVERIFY(owner.StillHolds());
         }
+        QVERIFY(!platform::ReadUnderWay());
 
         // The next read, from an owner that answers, is whole.
         Owner good({QStringLiteral("serve"), File("after\n")});
         QVERIFY(good.Ready());
         const clipboard::DesktopText read = clipboard::ReadDesktopText(kNoLimit);
         QCOMPARE(read.bytes, QByteArray("after\n"));
+    }
+
+    // An owner that sends without end takes no more of the program's memory than the size it
+    // announced, or without a size than the read may take: the sink never holds more.
+    void floodingOwnerIsCutOff_data() {
+        QTest::addColumn<QString>("announced");
+        QTest::addColumn<qsizetype>("limit");
+        QTest::addColumn<qsizetype>("most");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("past its announced size")
+            << QStringLiteral("1048576") << qsizetype{1} << qsizetype{1 << 20}
+            << QStringLiteral("more text than it announced");
+        QTest::newRow("announced nothing, past the limit")
+            << QStringLiteral("0") << qsizetype{4 << 20} << qsizetype{4 << 20}
+            << QStringLiteral("too large");
+    }
+    void floodingOwnerIsCutOff() {
+        QFETCH(QString, announced);
+        QFETCH(qsizetype, limit);
+        QFETCH(qsizetype, most);
+        QFETCH(QString, message);
+        Owner owner({QStringLiteral("flood"), announced});
+        QVERIFY(owner.Ready());
+        Recorder recorder;
+        const std::size_t allowed = limit == 1 ? kNoLimit : static_cast<std::size_t>(limit);
+        const platform::ReadOutcome read = clipboard::ReadDesktopText(allowed, recorder);
+        QVERIFY(read.status == clipboard::ClipboardStatus::Failed);
+        QVERIFY2(read.failure.contains(message), qPrintable(read.failure));
+        QVERIFY(recorder.Joined().size() <= most);
+        QVERIFY(recorder.Joined().size() > most - kOwnersChunk);  // it did take what was allowed
+        QVERIFY(owner.StillHolds());
+
+        // The quotation says so in one message (near the limit, its result's own limit may come
+        // first).
+        Messages messages;
+        textcmd::DefaultSymbolSource source;
+        textcmd::QuoteClipboard(source, allowed);
+        QCOMPARE(messages.Texts().size(), 1);
+        QVERIFY2(messages.Texts()[0].contains(QStringLiteral("clipboard was not changed")),
+                 qPrintable(messages.Texts()[0]));
+        QVERIFY(owner.StillHolds());
+        QVERIFY(!platform::XSelection::Instance()->Owns());
+    }
+
+    // An owner busy with another reader drops requests (xclip does): the read asks again within
+    // the overall bound and gets the text once the owner answers; one that never does ends in
+    // the message.
+    void busyOwnerIsAskedAgain() {
+        const QByteArray text = Large(20000);
+        Owner owner({QStringLiteral("busy"), QStringLiteral("1200"), File(text)});
+        QVERIFY(owner.Ready());
+        const clipboard::DesktopText read = clipboard::ReadDesktopText(kNoLimit);
+        QVERIFY2(read.status == clipboard::ClipboardStatus::Text, qPrintable(read.failure));
+        QVERIFY(read.bytes == text);
+        QVERIFY(owner.Output().count("dropped") >= 1);
+    }
+    void busyOwnerThatNeverAnswers() {
+        Owner owner({QStringLiteral("busy"), QStringLiteral("600000"), File("never\n")});
+        QVERIFY(owner.Ready());
+        Messages messages;
+        textcmd::QuoteClipboardWithDefaultSymbol();
+        QCOMPARE(messages.Texts().size(), 1);
+        QVERIFY2(messages.Texts()[0].contains(QStringLiteral("did not hand over its text")),
+                 qPrintable(messages.Texts()[0]));
+        QVERIFY(messages.Texts()[0].contains(QStringLiteral("clipboard was not changed")));
+        // Asked again at every silence bound until the overall bound, and not more often.
+        const qsizetype asked = owner.Output().count("dropped");
+        const auto most = kLimits.overall / kLimits.silence + 1;
+        QVERIFY2(asked >= 2 && asked <= most, qPrintable(QString::number(asked)));
+        QVERIFY(owner.StillHolds());
+    }
+
+    // While a read waits for a slow owner the program's event loop runs, and knows that a read
+    // is under way.
+    void eventLoopRunsDuringASlowRead() {
+        Owner owner({QStringLiteral("trickle")});
+        QVERIFY(owner.Ready());
+        Ticker ticker;
+        Recorder recorder;
+        const platform::ReadOutcome read = clipboard::ReadDesktopText(kNoLimit, recorder);
+        QVERIFY(read.status == clipboard::ClipboardStatus::Failed);
+        QVERIFY(recorder.pieces.size() >= 2);  // it did send, slowly
+        QVERIFY(ticker.ticks > 10);
+        QCOMPARE(ticker.duringRead, ticker.ticks);
+        QVERIFY(!platform::ReadUnderWay());
+    }
+
+    // A command picked while the quotation waits for its owner runs after it: the quotation
+    // puts its result on the clipboard first, and the signature then replaces it.
+    void commandDuringAReadWaitsForIt() {
+        const QByteArray text = Large(200);
+        Owner owner({QStringLiteral("busy"), QStringLiteral("1200"), File(text)});
+        QVERIFY(owner.Ready());
+        app::MainForm main;
+        Messages messages;
+        bool pickedDuringRead = false;
+        QTimer::singleShot(300, &main, [&] {
+            pickedDuringRead = platform::ReadUnderWay();
+            main.menuSig1->trigger();
+            // Not run yet: the clipboard is still the owner's.
+            QVERIFY(!platform::XSelection::Instance()->Owns());
+        });
+        main.menuRefDef->trigger();
+        QVERIFY(pickedDuringRead);
+        QVERIFY(messages.Texts().isEmpty());
+        QVERIFY(owner.Ended());  // it lost the clipboard to the quotation
+        const QByteArray quoted = QuotedTheLongWay(text);
+        QCOMPARE(clipboard::ReadDesktopText(kNoLimit).bytes.size(), quoted.size());
+        QTRY_COMPARE(clipboard::GetText(), QStringLiteral("Please Type Your Penmark."));
+    }
+
+    // A Clear and a SetText in one command are one change of the clipboard's owner: a clipboard
+    // manager that puts its last text back on an empty clipboard never sees one, whether the
+    // program or another program held the text before.
+    void newTextReplacesTheOldInOneChange_data() {
+        QTest::addColumn<bool>("programHeldIt");
+        QTest::newRow("the program's own text") << true;
+        QTest::newRow("another program's text") << false;
+    }
+    void newTextReplacesTheOldInOneChange() {
+        QFETCH(bool, programHeldIt);
+        std::unique_ptr<Owner> other;
+        if (programHeldIt) {
+            platform::DesktopClipboardSetDesktopText("before\n");
+            QVERIFY(platform::XSelection::Instance()->Owns());
+        } else {
+            other = std::make_unique<Owner>(QStringList{QStringLiteral("serve"), File("before\n")});
+            QVERIFY(other->Ready());
+            QTRY_VERIFY(!platform::XSelection::Instance()->Owns());
+        }
+        Owner manager({QStringLiteral("restore")});
+        if (!manager.Ready()) {
+            QSKIP("selection_owner was built without XFixes (libxcb-xfixes0-dev)");
+        }
+        textcmd::CopySignature(1);
+        QCoreApplication::processEvents();
+        QTRY_VERIFY(manager.Output().contains("owner"));  // it saw the change
+        QVERIFY(platform::XSelection::Instance()->Owns());
+        QTest::qWait(200);
+        QVERIFY2(!manager.Output().contains("emptied"), manager.Output().constData());
+        QCOMPARE(ReadByXclip(), QByteArray("Please Type Your Penmark."));
+
+        // A Clear alone does empty it, and the manager's reflex shows.
+        clipboard::Clear();
+        QTRY_VERIFY(manager.Output().contains("emptied"));
+        QTRY_COMPARE(ReadByXclip(), QByteArray("restored"));
+    }
+
+    // Ending the program while a read waits ends the read at once: no message, and the
+    // clipboard stays its owner's. Last: the test program's own loops end with it.
+    void endingDuringAReadEndsIt() {
+        Owner owner({QStringLiteral("hang")});
+        QVERIFY(owner.Ready());
+        Messages messages;
+        QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
+        app::MainForm main;
+        main.menuRefDef->trigger();
+        QVERIFY(messages.Texts().isEmpty());
+        QVERIFY(!platform::ReadUnderWay());
+        QVERIFY(!platform::XSelection::Instance()->Owns());
+        QVERIFY(owner.StillHolds());
     }
 };
 

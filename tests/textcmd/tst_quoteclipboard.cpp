@@ -51,6 +51,7 @@ class TstQuoteClipboard : public QObject {
     void init() {
         home_.Clear();
         clipboard::Clear();
+        QCoreApplication::processEvents();  // the end of the turn, where the Clear takes effect
     }
 
     void quotesTheClipboardText_data() {
@@ -179,9 +180,9 @@ class TstQuoteClipboard : public QObject {
         QVERIFY(!HoldsPicture());
     }
 
-    // The clipboard is emptied of every format, then given the result: two changes, in that
-    // order, and no more.
-    void clearedThenWrittenOnce() {
+    // The clipboard's every format is replaced by the result in one change: it is never empty
+    // between (a clipboard manager would put its last text back).
+    void replacedInOneChange() {
         auto* offered = new QMimeData;
         offered->setText(QStringLiteral("ab\ncd\n"));
         offered->setImageData(Picture());
@@ -196,10 +197,12 @@ class TstQuoteClipboard : public QObject {
             });
         FunctionSymbolSource source([] { return QStringLiteral(">>"); });
         textcmd::QuoteClipboard(source);
+        QCoreApplication::processEvents();  // a Clear left pending would come now
         disconnect(watch);
-        QCOMPARE(changes.size(), 2);
-        QCOMPARE(changes[0], QStringLiteral("empty"));
-        QVERIFY(changes[1].contains(QStringLiteral("text/plain")));
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(changes[0].contains(QStringLiteral("text/plain")));
+        QVERIFY(!HoldsPicture());
+        QCOMPARE(clipboard::GetText(), QStringLiteral(">>ab\r\n>>cd\r\n"));
     }
 
     void largeText() {
