@@ -20,6 +20,8 @@ RUN_PACKAGES=(
     qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev
     # the mail commands' character widths and ISO-2022-JP encoders
     libicu-dev
+    # the Wayland clipboard's own client (data control): the library and wayland-scanner
+    libwayland-dev libwayland-bin
     # Wayland sessions without Xwayland
     qt6-wayland
     # fonts the windows ask for: Japanese gothic faces and a Century-like serif

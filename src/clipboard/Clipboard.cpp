@@ -8,9 +8,20 @@
 
 #include <utility>
 
+#include "platform/MessageBox.h"
+
 namespace penmark::clipboard {
 
 namespace {
+bool Told(bool taken) {
+    if (!taken) {
+        platform::MessageBox(QStringLiteral("The desktop did not take the text onto the "
+                                            "clipboard, so it cannot be pasted."),
+                             QStringLiteral("Penmark"), platform::MB_OK | platform::MB_ICONWARNING);
+    }
+    return taken;
+}
+
 // A Clear waits for the end of the event loop's turn: a SetText in the same command replaces the
 // text in one change of the clipboard's owner, with no moment of an empty clipboard between,
 // which clipboard managers answer by putting their last text back.
@@ -61,9 +72,9 @@ void Clear() {
     ScheduleClear();
 }
 
-void SetText(const QString& text) {
+bool SetText(const QString& text) {
     clearPending = false;  // the new text replaces everything the clipboard held
-    platform::DesktopClipboardSetText(text);
+    return Told(platform::DesktopClipboardSetText(text));
 }
 
 QString GetText() {
@@ -90,9 +101,9 @@ ReadOutcome ReadDesktopText(std::size_t limit, TextSink& sink) {
     return platform::DesktopClipboardRead(limit, sink);
 }
 
-void SetDesktopText(QByteArray text) {
+bool SetDesktopText(QByteArray text) {
     clearPending = false;
-    platform::DesktopClipboardSetDesktopText(std::move(text));
+    return Told(platform::DesktopClipboardSetDesktopText(std::move(text)));
 }
 
 }  // namespace penmark::clipboard

@@ -22,8 +22,9 @@ using platform::TextSink;
 // this program sees it at once). A SetText before then replaces the clipboard's text in one change
 // of its owner, so that the desktop never sees an empty clipboard between the two.
 void Clear();
-// Puts text on the clipboard as plain text; an empty text is put as an empty text.
-void SetText(const QString& text);
+// Puts text on the clipboard as plain text; an empty text is put as an empty text. When the desktop
+// refuses it, the user is told so in a message, and the result is false.
+bool SetText(const QString& text);
 // The clipboard's plain text, or the empty text when it holds none.
 QString GetText();
 // The clipboard's plain text with what the read found: a text, no text, or a failure.
@@ -36,7 +37,7 @@ bool HoldsDesktopBytes();
 DesktopText ReadDesktopText(std::size_t limit);
 // The same, handed to sink piece by piece as it arrives.
 ReadOutcome ReadDesktopText(std::size_t limit, TextSink& sink);
-// Puts text as the desktop holds it on the clipboard.
-void SetDesktopText(QByteArray text);
+// Puts text as the desktop holds it on the clipboard; a refusal as with SetText.
+bool SetDesktopText(QByteArray text);
 
 }  // namespace penmark::clipboard

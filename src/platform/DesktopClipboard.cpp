@@ -12,6 +12,9 @@
 #if defined(PENMARK_X_SELECTION)
 #include "platform/XSelection.h"
 #endif
+#if defined(PENMARK_WAYLAND_CLIPBOARD)
+#include "platform/WaylandClipboard.h"
+#endif
 
 namespace penmark::platform {
 
@@ -37,11 +40,6 @@ QString FromDesktop(const QString& text) {
 }
 #endif
 
-#if defined(PENMARK_X_SELECTION)
-XSelection* X() {
-    return XSelection::Instance();
-}
-#else
 struct NoXSelection {
     template <typename... Any>
     ReadOutcome Read(Any&&...) {
@@ -51,7 +49,25 @@ struct NoXSelection {
     void Release() {}
     bool HandOver(std::chrono::milliseconds) { return false; }
 };
+#if defined(PENMARK_X_SELECTION)
+XSelection* X() {
+    return XSelection::Instance();
+}
+#else
 NoXSelection* X() {
+    return nullptr;
+}
+#endif
+
+// In a Wayland session whose compositor offers data control, the program's own Wayland clipboard
+// does every read and write, whether its windows are on Xwayland or on Wayland itself: the
+// compositor takes no other write from a program without the focus.
+#if defined(PENMARK_WAYLAND_CLIPBOARD)
+WaylandClipboard* W() {
+    return WaylandClipboard::Instance();
+}
+#else
+NoXSelection* W() {
     return nullptr;
 }
 #endif
@@ -59,7 +75,7 @@ NoXSelection* X() {
 // The program's own X reader, unless the toolkit holds the clipboard: the toolkit's text is then
 // in this process already, and asking for it over X would wait for this very thread.
 bool ReadsItself() {
-    return X() != nullptr && !Clipboard()->ownsClipboard();
+    return W() != nullptr || (X() != nullptr && !Clipboard()->ownsClipboard());
 }
 
 QString TooLarge() {
@@ -91,6 +107,10 @@ bool TextCollector::Take(const char* piece, std::size_t size) {
 }
 
 void DesktopClipboardClear() {
+    if (auto* w = W()) {
+        w->Release();
+        return;
+    }
     if (auto* x = X()) {
         // The toolkit empties only what it holds itself: asked to empty another program's
         // clipboard, it confuses its own idea of who holds it.
@@ -102,18 +122,22 @@ void DesktopClipboardClear() {
     Clipboard()->clear(QClipboard::Clipboard);
 }
 
-void DesktopClipboardSetText(const QString& text) {
+bool DesktopClipboardSetText(const QString& text) {
     // On X11 through the program's own connection, as the quoted text goes: it takes the
     // clipboard at the server's time now. The toolkit would date its request with the last
     // event it saw, which is older than the emptying that comes just before, or than the
     // program's own last copy, and the server would refuse it.
     const QString desktop = ForDesktop(text);
+    if (auto* w = W()) {
+        return w->Own(desktop.toUtf8());
+    }
     if (auto* x = X()) {
         if (x->Own(desktop.toUtf8())) {
-            return;
+            return true;
         }
     }
     Clipboard()->setText(desktop, QClipboard::Clipboard);
+    return true;
 }
 
 ProgramText DesktopClipboardReadText() {
@@ -139,7 +163,7 @@ QString DesktopClipboardText() {
 }
 
 bool DesktopClipboardHoldsBytes() {
-    return X() != nullptr;
+    return W() != nullptr || X() != nullptr;
 }
 
 DesktopText DesktopClipboardRead(std::size_t limit) {
@@ -148,6 +172,9 @@ DesktopText DesktopClipboardRead(std::size_t limit) {
 }
 
 ReadOutcome DesktopClipboardRead(std::size_t limit, TextSink& sink) {
+    if (auto* w = W()) {
+        return w->Read(limit, sink);
+    }
     if (ReadsItself()) {
         return X()->Read(limit, sink);
     }
@@ -168,13 +195,17 @@ ReadOutcome DesktopClipboardRead(std::size_t limit, TextSink& sink) {
     return {ClipboardStatus::Text, QString()};
 }
 
-void DesktopClipboardSetDesktopText(QByteArray text) {
+bool DesktopClipboardSetDesktopText(QByteArray text) {
+    if (auto* w = W()) {
+        return w->Own(std::move(text));
+    }
     if (auto* x = X()) {
         if (x->Own(text)) {
-            return;
+            return true;
         }
     }
     Clipboard()->setText(QString::fromUtf8(text), QClipboard::Clipboard);
+    return true;
 }
 
 bool DesktopClipboardHandOver(std::chrono::milliseconds within) {

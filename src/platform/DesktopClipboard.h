@@ -60,7 +60,8 @@ struct ProgramText {
 
 void DesktopClipboardClear();
 // Puts text on the clipboard as plain text, its CR LF pairs written as the desktop's line ends.
-void DesktopClipboardSetText(const QString& text);
+// False when the desktop refused it (the clipboard does not hold it).
+bool DesktopClipboardSetText(const QString& text);
 // The clipboard's plain text with the desktop's line ends read as CR LF; the empty text when the
 // clipboard holds no text (nothing at all, or only a picture) or could not be read.
 QString DesktopClipboardText();
@@ -76,8 +77,8 @@ DesktopText DesktopClipboardRead(std::size_t limit);
 // not end as Text, what the sink took is not the clipboard's text.
 ReadOutcome DesktopClipboardRead(std::size_t limit, TextSink& sink);
 // Puts text (UTF-8, the desktop's line ends) on the clipboard; readers get these bytes as they
-// are.
-void DesktopClipboardSetDesktopText(QByteArray text);
+// are. False when the desktop refused it.
+bool DesktopClipboardSetDesktopText(QByteArray text);
 
 // Before the program ends: hands a text the program itself serves (X11) to the desktop's
 // clipboard manager, waiting at most within for it to be taken, so the text stays on the

@@ -10,6 +10,10 @@
 
 #include <cstdlib>
 
+#if defined(PENMARK_WAYLAND_CLIPBOARD)
+#include "platform/WaylandClipboard.h"
+#endif
+
 namespace penmark::platform {
 
 namespace {
@@ -39,6 +43,12 @@ bool WindowPositionsKnown() {
 }
 
 bool ClipboardWritableNow() {
+#if defined(PENMARK_WAYLAND_CLIPBOARD)
+    // Data control writes the clipboard without the focus.
+    if (WaylandClipboard::Instance() != nullptr) {
+        return true;
+    }
+#endif
     return !OnWaylandItself() || QGuiApplication::focusWindow() != nullptr;
 }
 

@@ -35,8 +35,9 @@ bool WindowPositionsKnown();
 // some compositors' X11 window managers do not) leaves the toolkit's own idea of it stale.
 std::optional<QPoint> FramePositionOnScreen(QWidget& window);
 
-// False on Wayland itself while no window of the program has the keyboard focus: a clipboard
-// written then is dropped by the compositor.
+// False on Wayland itself while no window of the program has the keyboard focus, unless the
+// compositor offers data control (WaylandClipboard): a clipboard written then is dropped by the
+// compositor.
 bool ClipboardWritableNow();
 
 }  // namespace penmark::platform
