@@ -48,6 +48,8 @@ TEST_PACKAGES=(
     haskell-gtk-sni-tray-utils dbus-x11 weston xwayland wl-clipboard
     # the clipboard next to a real clipboard manager, and the test owner's manager reflex
     xfce4-clipman libxcb-xfixes0-dev
+    # a sway session with its bar and a Wayland terminal, and KDE's compositor
+    sway waybar foot jq kwin-wayland
     # input methods
     ibus ibus-mozc fcitx5 fcitx5-mozc fcitx5-frontend-qt6
 )
