@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -152,22 +153,29 @@ int OpenForReading(int folderFd, const char* name) {
     return ::openat(folderFd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 }
 
-// Reads the rest of fd; returns 0 or the error.
-int ReadRest(int fd, QByteArray& data) {
+// Reads the rest of fd, of which expected bytes are likely (its size), straight into data;
+// returns 0 or the error.
+int ReadRest(int fd, QByteArray& data, qsizetype expected) {
     data.clear();
-    char buffer[16384];
+    qsizetype got = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0) {
+        // Room for the expected size and a little more, so that the end is seen in one read.
+        if (data.size() - got < 16384) {
+            data.resize(std::max(got + 16384, expected + 1));
+        }
+        const ssize_t n = ::read(fd, data.data() + got, static_cast<size_t>(data.size() - got));
+        if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
+            data.clear();
             return errno;
         }
-        if (got == 0) {
+        if (n == 0) {
+            data.truncate(got);
             return 0;
         }
-        data.append(buffer, got);
+        got += n;
     }
 }
 
@@ -234,7 +242,7 @@ QString LockedFolder::Read(const QString& name, bool& exists, QByteArray& data,
         ::close(fd);
         return QStringLiteral("cannot read the file: it is not a regular file");
     }
-    const int error = ReadRest(fd, data);
+    const int error = ReadRest(fd, data, static_cast<qsizetype>(st.st_size));
     ::close(fd);
     if (error != 0) {
         return QStringLiteral("cannot read the file: %1").arg(ErrnoText(error));
@@ -375,7 +383,7 @@ bool ReadWholeFile(const QString& path, QByteArray& data) {
         ::close(fd);
         return false;
     }
-    const int error = ReadRest(fd, data);
+    const int error = ReadRest(fd, data, static_cast<qsizetype>(st.st_size));
     ::close(fd);
     return error == 0;
 }

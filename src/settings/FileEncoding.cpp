@@ -3,6 +3,9 @@
 
 #include <QStringDecoder>
 
+#include <cstdint>
+#include <cstring>
+
 namespace penmark::settings::ini {
 
 namespace {
@@ -24,6 +27,15 @@ Utf8Scan ScanUtf8(QByteArrayView data) {
         ++scan.invalid;
     };
     while (i < size) {
+        // ASCII eight bytes at a time.
+        if (i + 8 <= size) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, data.data() + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const auto lead = static_cast<unsigned char>(data[i]);
         if (lead < 0x80) {
             ++i;

@@ -21,8 +21,66 @@ bool IsIniSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// The bytes a line's scan stops at, in a table: a large value is scanned at memory speed.
+struct SpecialTable {
+    bool special[256] = {};
+    constexpr SpecialTable() {
+        for (const char c : {'\n', '\r', '"', ';', '=', '\\'}) {
+            special[static_cast<unsigned char>(c)] = true;
+        }
+    }
+};
+constexpr SpecialTable kSpecial;
+
 bool IsIniSpecial(char c) {
-    return c == '\n' || c == '\r' || c == '"' || c == ';' || c == '=' || c == '\\';
+    return kSpecial.special[static_cast<unsigned char>(c)];
+}
+
+// The bytes that WriteAll copies into a value as they are: UTF-8 of every character from
+// U+0020 on but '"', '\\' and the ';', ',' and '=' that make it quote the value.
+struct PlainTable {
+    bool plain[256] = {};
+    constexpr PlainTable() {
+        for (int c = 0x20; c < 256; ++c) {
+            plain[c] = c != '"' && c != '\\' && c != ';' && c != ',' && c != '=';
+        }
+    }
+};
+constexpr PlainTable kPlain;
+
+// Whether raw, a value's bytes in data that is all UTF-8, is exactly what WriteAll writes for
+// the text it reads as: plain bytes and the escapes \\r, \\n, \\t, \\a, \\b, \\f, \\v, \\" and
+// \\\\, neither beginning with "@" nor beginning or ending with a space. Anything else (quotes, hex
+// and octal escapes, ...) is unescaped and written again.
+bool IsWrittenForm(QByteArrayView raw) {
+    const qsizetype size = raw.size();
+    if (size > 0 && (raw[0] == '@' || raw[0] == ' ' || raw[size - 1] == ' ')) {
+        return false;
+    }
+    for (qsizetype i = 0; i < size; ++i) {
+        const auto c = static_cast<unsigned char>(raw[i]);
+        if (kPlain.plain[c]) {
+            continue;
+        }
+        if (c != '\\' || i + 1 == size) {
+            return false;
+        }
+        switch (raw[++i]) {
+            case 'r':
+            case 'n':
+            case 't':
+            case 'a':
+            case 'b':
+            case 'f':
+            case 'v':
+            case '"':
+            case '\\':
+                break;
+            default:
+                return false;
+        }
+    }
+    return true;
 }
 
 int HexValue(char c) {
@@ -447,21 +505,28 @@ QString ValueText(QByteArrayView rawValue) {
 
 }  // namespace
 
-IniContent ReadContent(QByteArrayView data) {
+IniContent ReadContent(QByteArrayView data, bool keepWritten) {
     IniContent content;
     const ParsedIni parsed = Parse(data);
     QHash<QString, qsizetype> indexOfKey;
     ForEachSettingLine(data, parsed, [&](const QString& key, QByteArrayView rawValue) {
-        QString value = ValueText(rawValue);
+        std::optional<QByteArrayView> written;
+        QString value;
+        if (keepWritten && IsWrittenForm(rawValue)) {
+            written = rawValue;
+        } else {
+            value = ValueText(rawValue);
+        }
         const auto found = indexOfKey.constFind(key);
         if (found != indexOfKey.constEnd()) {
             content.settings[*found].text = std::move(value);
+            content.settings[*found].written = written;
             if (!content.repeatedKeys.contains(key)) {
                 content.repeatedKeys.append(key);
             }
         } else {
             indexOfKey.insert(key, content.settings.size());
-            content.settings.append({key, std::move(value)});
+            content.settings.append({key, std::move(value), written});
         }
     });
     content.damage = FindDamage(data, parsed);

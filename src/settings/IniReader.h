@@ -23,6 +23,10 @@ std::optional<QString> FindText(QByteArrayView data, const QString& fullKey);
 struct StoredSetting {
     QString fullKey;
     QString text;
+    // From ReadContent with keepWritten: the value's bytes in the data, when they are exactly
+    // what WriteAll writes for its text; text is then left empty, and WriteAll copies these
+    // bytes. Valid while the data is.
+    std::optional<QByteArrayView> written;
 };
 
 // Every key of the file, each once, with its last value.
@@ -42,7 +46,9 @@ struct IniContent {
     std::optional<QString> damage;
     QStringList repeatedKeys;
 };
-IniContent ReadContent(QByteArrayView data);
+// With keepWritten, a value whose bytes are already in the form WriteAll gives it (most are) is
+// not unescaped: written holds its bytes (for a save, which writes it again as it is).
+IniContent ReadContent(QByteArrayView data, bool keepWritten = false);
 
 // Line number (from 1) of the byte at pos; CR LF, LF and a lone CR each end a line.
 int LineNumberAt(QByteArrayView data, qsizetype pos);

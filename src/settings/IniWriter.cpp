@@ -151,15 +151,16 @@ void Put(QList<StoredSetting>& settings, const QString& fullKey, const QString& 
     for (StoredSetting& setting : settings) {
         if (setting.fullKey == fullKey) {
             setting.text = text;
+            setting.written.reset();
             return;
         }
     }
-    settings.append({fullKey, text});
+    settings.append({fullKey, text, std::nullopt});
 }
 
 QByteArray WriteAll(const QList<StoredSetting>& settings) {
     // Sections in the order of their names, each with its keys in the order of their names.
-    QMap<QString, QMap<QString, QString>> sections;
+    QMap<QString, QMap<QString, const StoredSetting*>> sections;
     for (const StoredSetting& setting : settings) {
         QString section;
         QString key = setting.fullKey;
@@ -168,9 +169,15 @@ QByteArray WriteAll(const QList<StoredSetting>& settings) {
             section = key.left(slash);
             key.remove(0, slash + 1);
         }
-        sections[section].insert(key, setting.text);
+        sections[section].insert(key, &setting);
     }
     QByteArray out;
+    qsizetype estimate = 0;
+    for (const StoredSetting& setting : settings) {
+        estimate += setting.fullKey.size() + 2 +
+                    (setting.written ? setting.written->size() : setting.text.size() * 3);
+    }
+    out.reserve(estimate + 64 * sections.size());
     for (auto section = sections.cbegin(); section != sections.cend(); ++section) {
         QByteArray header;
         AppendEscapedKey(section.key(), header);
@@ -189,7 +196,11 @@ QByteArray WriteAll(const QList<StoredSetting>& settings) {
         for (auto key = section->cbegin(); key != section->cend(); ++key) {
             AppendEscapedKey(key.key(), out);
             out += '=';
-            AppendEscapedText(key.value(), out);
+            if (const StoredSetting* setting = key.value(); setting->written) {
+                out += *setting->written;
+            } else {
+                AppendEscapedText(setting->text, out);
+            }
             out += '\n';
         }
     }
@@ -214,9 +225,9 @@ QStringList LostInWriting(const QList<StoredSetting>& settings) {
     // large file is not read back whole.
     QStringList lost;
     for (const StoredSetting& setting : settings) {
-        const QList<StoredSetting> back = ReadAll(WriteAll({{setting.fullKey, QString()}}));
+        const QList<StoredSetting> back = ReadAll(WriteAll({{setting.fullKey, QString(), std::nullopt}}));
         if (back.size() != 1 || back.first().fullKey != setting.fullKey ||
-            HasLoneSurrogate(setting.text)) {
+            (!setting.written && HasLoneSurrogate(setting.text))) {
             lost.append(setting.fullKey);
         }
     }

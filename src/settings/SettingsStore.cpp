@@ -119,7 +119,10 @@ SaveOutcome Save(const QString& fileName, const QList<SettingValue>& values) {
         return outcome;
     }
     const ini::ReadableData readable = ini::Readable(raw);
-    ini::IniContent content = ini::ReadContent(readable.data);
+    // Values already in the written form are copied as they are: a large file is saved at the
+    // speed of a copy. A file that is not UTF-8 has its values read and written anew.
+    ini::IniContent content =
+        ini::ReadContent(readable.data, readable.encoding != ini::ReadableData::Encoding::Invalid);
     QList<ini::StoredSetting>& settings = content.settings;
     for (const SettingValue& value : values) {
         ini::Put(settings, FullKey(value.section, value.key), value.value);
