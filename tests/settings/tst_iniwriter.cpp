@@ -50,8 +50,12 @@ QByteArray WrittenByQSettings(const QString& path, const QByteArray& data,
     return ReadAllOf(path);
 }
 
-QByteArray WrittenHere(const QByteArray& data, const QList<Write>& writes) {
-    QList<penmark::settings::ini::StoredSetting> settings = penmark::settings::ini::ReadAll(data);
+// keepWritten: as a save reads the file, with the values already in their written form kept as
+// bytes.
+QByteArray WrittenHere(const QByteArray& data, const QList<Write>& writes,
+                       bool keepWritten = false) {
+    QList<penmark::settings::ini::StoredSetting> settings =
+        penmark::settings::ini::ReadContent(data, keepWritten).settings;
     for (const Write& write : writes) {
         penmark::settings::ini::Put(settings, write.fullKey, write.value);
     }
@@ -172,6 +176,8 @@ void TstIniWriter::sameBytesAsQSettings() {
     const QByteArray expected = WrittenByQSettings(path, data, writes);
     const QByteArray written = WrittenHere(data, writes);
     QCOMPARE(written, expected);
+    // The same bytes when the values already in their written form are copied as they are.
+    QCOMPARE(WrittenHere(data, writes, true), expected);
     // And every value written reads back as it was.
     for (const Write& write : writes) {
         QCOMPARE(penmark::settings::ini::FindText(written, write.fullKey)
@@ -199,6 +205,10 @@ void TstIniWriter::randomTextsComeBack() {
         const QString path = tmp_.filePath(QStringLiteral("random%1.ini").arg(round));
         const QByteArray written = WrittenHere(QByteArray(), writes);
         QCOMPARE(written, WrittenByQSettings(path, QByteArray(), writes));
+        // Saved again with one more key: the values copied as they are, or read and written
+        // anew, give the same bytes.
+        const QList<Write> more = {{QStringLiteral("Startup/Config_X1"), QStringLiteral("15")}};
+        QCOMPARE(WrittenHere(written, more, true), WrittenHere(written, more));
         QSettings settings(path, QSettings::IniFormat);
         for (const Write& write : writes) {
             QCOMPARE(penmark::settings::ini::FindText(written, write.fullKey),
