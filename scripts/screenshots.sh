@@ -68,12 +68,12 @@ shoot_mode() (
     memo() {
         e2e_press_icon 3
         e2e_wait_popup
-        xdotool key Down Down Down Down Down Down Return
+        e2e_pick_menu "Telephone Memo"
     }
     about() {
         e2e_press_icon 3
         e2e_wait_popup
-        xdotool key Up Up Return
+        e2e_pick_menu "About Penmark"
     }
     window_shot main Penmark palette
     window_shot config "Penmark [Configulation]" config

@@ -11,7 +11,7 @@ e2e_setup
 e2e_start_penmark
 for time in first second; do
     e2e_open_menu
-    xdotool key Up Up Return
+    e2e_pick_menu "About Penmark"
     e2e_wait_window "$ABOUT_TITLE"
     e2e_expect_centred "$E2E_WINDOW" "the About window opened the $time time"
     xdotool key Return
@@ -21,7 +21,7 @@ done
 # From the palette's own menu.
 xdotool mousemove --window "$PENMARK_WINDOW" 80 100 click 3
 e2e_wait_popup
-xdotool key Up Up Return
+e2e_pick_menu "About Penmark"
 e2e_wait_window "$ABOUT_TITLE"
 e2e_expect_centred "$E2E_WINDOW" "the About window opened from the palette"
 

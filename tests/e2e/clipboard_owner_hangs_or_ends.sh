@@ -54,8 +54,7 @@ _no_message_box() {
 
 quote_from_menu() {
     e2e_open_menu
-    # From the top: the three signatures, "Quotation (any simbol)", then "Quotation (default)".
-    xdotool key Down Down Down Down Down Return
+    e2e_pick_menu "Quotation (default)"
 }
 
 # Answers the message box that must come, and checks that the menu answers afterwards.
@@ -93,7 +92,7 @@ grep -q lost "$E2E_TMP/owner.log" && e2e_fail "Penmark took the clipboard from t
 desktop_pid_alive "$OWNER_PID" || e2e_fail "the hung owner ended"
 # The menu answers: signature 1 is copied.
 e2e_open_menu
-xdotool key Down Return
+e2e_pick_menu "Signature Type 1"
 e2e_expect_clipboard "Please Type Your Penmark."
 e2e_wait_no_popup
 quote_good_text

@@ -80,13 +80,12 @@ e2e_log "menu $width_after pixels wide after the rename"
 EXPECTED="$NEW_LINE1"$'\n'"$NEW_LINE2"
 e2e_expect_clipboard_not "$EXPECTED"
 e2e_open_menu_at left
-xdotool key Down Return
+e2e_pick_menu "$NEW_NAME"
 e2e_expect_clipboard "$EXPECTED"
 e2e_wait_no_popup
 
-# "About Penmark" is the last entry but one, above "Exit Penmark".
 e2e_open_menu_at right
-xdotool key Up Up Return
+e2e_pick_menu "About Penmark"
 e2e_wait_window "$ABOUT_TITLE"
 ABOUT_WINDOW=$E2E_WINDOW
 # Centred from its outer size (1280 x 1024 pixels here).

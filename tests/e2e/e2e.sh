@@ -303,6 +303,60 @@ e2e_wait_no_popup() {
             "still on the screen ${E2E_WAIT}s later"
 }
 
+# ---- Menu entries picked by their captions -------------------------------------------------
+# A test names the entry it picks ("Telephone Memo") and never counts: the keys that reach it
+# come from the menu as the program builds it, so a new entry moves no other test's pick. The
+# tray menu's captions are those that menu_captions (built beside the tests) prints with the
+# test's settings; a notifier panel's are those the program exports (sni_e2e_pick).
+E2E_MENU_CAPTIONS=${E2E_MENU_CAPTIONS:-$(dirname "$E2E_PROGRAM")/../../tests/e2e/menu_captions}
+
+# e2e_menu_captions: the tray menu's entries from the top, one a line, "-" for a separator.
+e2e_menu_captions() {
+    [[ -x $E2E_MENU_CAPTIONS ]] || e2e_fail "no menu_captions at $E2E_MENU_CAPTIONS (build the tests)"
+    env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS QT_QPA_PLATFORM=offscreen \
+        "$E2E_MENU_CAPTIONS" 2>"$E2E_TMP/menu_captions.log" ||
+        e2e_fail "menu_captions failed: $(cat "$E2E_TMP/menu_captions.log")"
+}
+
+# e2e_entry_position CAPTION: reads a menu's entries (one a line, "-" for a separator) and
+# prints where CAPTION stands among the entries, from 1, separators not counted: the number of
+# Down presses that reach it in a menu opened with no entry chosen. Fails when no entry or more
+# than one has that caption.
+e2e_entry_position() {
+    local caption=$1 entries position
+    entries=$(cat)
+    position=$(awk -v caption="$caption" '
+        $0 == "-" { next }
+        { n++ }
+        $0 == caption { found++; at = n }
+        END { if (found == 1) print at; exit found != 1 }' <<<"$entries") || {
+        e2e_log "the menu's entries:"
+        printf '%s\n' "$entries" >&2
+        e2e_fail "the menu has no entry, or more than one, with the caption '$caption'"
+    }
+    printf '%s\n' "$position"
+}
+
+# e2e_menu_keys CAPTION: prints the keys that pick the tray menu's entry CAPTION in a menu
+# opened with no entry chosen: Down to it, then Return.
+e2e_menu_keys() {
+    local position i keys=()
+    position=$(e2e_menu_captions | e2e_entry_position "$1") || exit 1
+    for ((i = 0; i < position; i++)); do
+        keys+=(Down)
+    done
+    printf '%s ' "${keys[@]}" Return
+}
+
+# e2e_pick_menu CAPTION: picks the entry CAPTION of Penmark's menu that is open on the screen
+# (e2e_open_menu, e2e_wait_popup).
+e2e_pick_menu() {
+    local keys
+    keys=$(e2e_menu_keys "$1") || exit 1
+    # shellcheck disable=SC2086 # one key a word
+    xdotool key $keys
+}
+
 # e2e_press_palette N: a left click in the middle of palette button N ("1", "2", "3", "設" or
 # "引").
 e2e_press_palette() {

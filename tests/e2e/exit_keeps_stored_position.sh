@@ -14,8 +14,7 @@ e2e_move_window 400 300
 
 e2e_press_icon 3
 e2e_wait_popup
-# Up from no selection goes to the last entry.
-xdotool key Up Return
+e2e_pick_menu "Exit Penmark"
 e2e_wait_penmark_exit
 [[ $PENMARK_STATUS == 0 ]] || e2e_fail "penmark ended with status $PENMARK_STATUS after Exit"
 cmp -s "$E2E_INI" "$E2E_TMP/ini-before" || e2e_fail "Exit changed $E2E_INI"

@@ -104,7 +104,7 @@ e2e_start_penmark
 # ---- Telephone memo ----------------------------------------------------------------------
 e2e_press_icon 3
 e2e_wait_popup
-xdotool key Down Down Down Down Down Down Return
+e2e_pick_menu "Telephone Memo"
 e2e_wait_window "Telefhone Memo"
 MEMO_WINDOW=$E2E_WINDOW
 e2e_wait_focus "$MEMO_WINDOW" "Telefhone Memo"

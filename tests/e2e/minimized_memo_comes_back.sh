@@ -22,7 +22,7 @@ minimize_memo() {
 e2e_setup
 e2e_start_penmark
 e2e_open_menu
-xdotool key Down Down Down Down Down Down Return
+e2e_pick_menu "Telephone Memo"
 e2e_wait_window "$MEMO_TITLE"
 MEMO=$E2E_WINDOW
 minimize_memo

@@ -21,7 +21,7 @@ desktop_poll 1 _e2e_popup_shown && e2e_fail "a second menu opened after the firs
 
 xdotool mousemove --window "$PENMARK_WINDOW" 80 100 click 3
 e2e_wait_popup
-xdotool key Down Return
+e2e_pick_menu "Signature Type 1"
 e2e_expect_clipboard "Please Type Your Penmark."
 e2e_wait_no_popup
 
@@ -32,7 +32,7 @@ for keys in shift+F10 Menu; do
     e2e_expect_clipboard other
     xdotool key "$keys"
     e2e_wait_popup
-    xdotool key Down Return
+    e2e_pick_menu "Signature Type 1"
     e2e_expect_clipboard "Please Type Your Penmark."
     e2e_wait_no_popup
     desktop_poll 1 _e2e_popup_shown && e2e_fail "a second menu opened after $keys"

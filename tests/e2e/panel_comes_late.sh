@@ -13,7 +13,7 @@ e2e_start_penmark window
 sni_panel_start || e2e_fail "the notifier panel did not start"
 sni_e2e_wait_item
 e2e_log "the panel came up after penmark"
-sni_e2e_pick 1
+sni_e2e_pick "Signature Type 1"
 e2e_expect_clipboard "Please Type Your Penmark."
 
 sni_panel_stop
@@ -22,7 +22,7 @@ e2e_expect_clipboard "something else"
 sni_panel_start || e2e_fail "the notifier panel did not start again"
 sni_e2e_wait_item
 e2e_log "the panel came back"
-sni_e2e_pick 1
+sni_e2e_pick "Signature Type 1"
 e2e_expect_clipboard "Please Type Your Penmark."
 
 e2e_terminate_penmark

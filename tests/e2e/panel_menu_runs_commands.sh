@@ -29,18 +29,19 @@ entry_class=$(sed -n 's/^StartupWMClass=//p' "$E2E_SOURCE_DIR/../../packaging/or
 xprop -id "$PENMARK_WINDOW" WM_CLASS | grep -q "\"$entry_class\"\$" ||
     e2e_fail "the window's class ($(xprop -id "$PENMARK_WINDOW" WM_CLASS)) is not the desktop" \
         "entry's StartupWMClass ($entry_class)"
-sni_e2e_expect_labels "Signature Type 1" "Signature Type 2" "Signature Type 3" - \
-    "Quotation (any simbol)" "Quotation (default)" - "Telephone Memo" - "Configuration" \
-    "About Penmark" "Exit Penmark"
+# The panel shows the tray menu as the program builds it: entries, captions, order, separators.
+mapfile -t menu < <(e2e_menu_captions)
+[[ ${menu[0]} == "Signature Type 1" ]] || e2e_fail "the menu starts with '${menu[0]}'"
+sni_e2e_expect_labels "${menu[@]}"
 
 # Picked while another program's window has the focus, the signature leaves the focus there.
 e2e_start_other_window
 e2e_expect_clipboard_not "Please Type Your Penmark."
-sni_e2e_pick 1
+sni_e2e_pick "Signature Type 1"
 e2e_expect_clipboard "Please Type Your Penmark."
 e2e_expect_focus_stays "after the signature was picked on the panel"
 
-sni_e2e_pick 7
+sni_e2e_pick "Configuration"
 e2e_wait_window "Penmark [Configulation]"
 config=$E2E_WINDOW
 e2e_wait_focus "$config" "Penmark [Configulation]"
@@ -50,11 +51,10 @@ xdotool type --delay 30 "$NEW_NAME"
 e2e_click_at "$config" "$OK_AT"
 e2e_wait_window_gone "Penmark [Configulation]" "after 'O    K'"
 e2e_expect_ini Datas Sign1Menu "$NEW_NAME"
-sni_e2e_expect_labels "$NEW_NAME" "Signature Type 2" "Signature Type 3" - \
-    "Quotation (any simbol)" "Quotation (default)" - "Telephone Memo" - "Configuration" \
-    "About Penmark" "Exit Penmark"
+menu[0]=$NEW_NAME
+sni_e2e_expect_labels "${menu[@]}"
 
-sni_e2e_pick 9
+sni_e2e_pick "Exit Penmark"
 e2e_wait_penmark_exit
 [[ $PENMARK_STATUS == 0 ]] || e2e_fail "penmark ended with status $PENMARK_STATUS after Exit"
 e2e_pass

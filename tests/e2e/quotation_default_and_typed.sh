@@ -26,8 +26,7 @@ e2e_start_penmark
 # From the tray menu, with the stored default symbol.
 e2e_offer "$TEXT"
 e2e_open_menu
-# From the top: the three signatures, "Quotation (any simbol)", then "Quotation (default)".
-xdotool key Down Down Down Down Down Return
+e2e_pick_menu "Quotation (default)"
 e2e_expect_clipboard $'>> Thanks for the report.\n>> \u304A\u4E16\u8A71\u306B\u306A\u308A\u307E\u3059\u3002\n>> \n>> Regards'
 e2e_wait_no_popup
 

@@ -11,12 +11,11 @@ e2e_write_ini '[Datas]' 'DSymbol=">> "'
 e2e_start_penmark
 e2e_offer $'first\nsecond'
 e2e_open_menu
-# From the top: the three signatures, "Quotation (any simbol)", then "Quotation (default)".
-xdotool key Down Down Down Down Down Return
+e2e_pick_menu "Quotation (default)"
 e2e_expect_clipboard $'>> first\n>> second'
 e2e_wait_no_popup
 e2e_open_menu
-xdotool key Down Return
+e2e_pick_menu "Signature Type 1"
 e2e_expect_clipboard "Please Type Your Penmark."
 e2e_wait_no_popup
 e2e_terminate_penmark

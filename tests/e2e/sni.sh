@@ -49,13 +49,20 @@ sni_e2e_expect_labels() {
     }
 }
 
-# sni_e2e_pick N: opens the item's menu on the panel and picks its Nth entry with the keyboard
-# (separators are not counted). A menu that has only just been mapped may not have taken the
-# keyboard yet; when the keys leave it open, nothing was picked, and it is closed and opened
+# sni_e2e_pick CAPTION: opens the item's menu on the panel and picks the entry CAPTION, as the
+# item exports it, with the keyboard. A menu that has only just been mapped may not have taken
+# the keyboard yet; when the keys leave it open, nothing was picked, and it is closed and opened
 # again.
+SNI_LABELS=
+_sni_e2e_labels_read() {
+    SNI_LABELS=$(sni_menu_labels "$SNI_ITEM") && [[ -n $SNI_LABELS ]]
+}
 sni_e2e_pick() {
-    local keys=() i tries
-    for ((i = 0; i < $1; i++)); do
+    local keys=() i tries position
+    desktop_poll "$E2E_WAIT" _sni_e2e_labels_read ||
+        e2e_fail "penmark's item exported no menu within ${E2E_WAIT}s"
+    position=$(e2e_entry_position "$1" <<<"$SNI_LABELS") || exit 1
+    for ((i = 0; i < position; i++)); do
         keys+=(Down)
     done
     for tries in 1 2 3; do

@@ -14,7 +14,7 @@ desktop_start_tray || e2e_fail "the tray host did not start"
 e2e_wait_icon
 e2e_log "the tray came up after penmark"
 e2e_open_menu
-xdotool key Down Return
+e2e_pick_menu "Signature Type 1"
 e2e_expect_clipboard "Please Type Your Penmark."
 e2e_wait_no_popup
 
@@ -27,7 +27,7 @@ e2e_write_clipboard() { printf '%s' "$1" | xclip -selection clipboard -i; }
 e2e_write_clipboard "something else"
 e2e_expect_clipboard "something else"
 e2e_open_menu
-xdotool key Down Return
+e2e_pick_menu "Signature Type 1"
 e2e_expect_clipboard "Please Type Your Penmark."
 e2e_wait_no_popup
 

@@ -13,7 +13,7 @@ e2e_start_other_window
 OTHER=$E2E_OTHER
 
 e2e_open_menu
-xdotool key Down Return
+e2e_pick_menu "Signature Type 1"
 e2e_expect_clipboard "Please Type Your Penmark."
 e2e_wait_no_popup
 e2e_expect_focus_stays "after the signature was copied"
@@ -21,7 +21,7 @@ e2e_expect_focus_stays "after the signature was copied"
 printf 'one\ntwo' | xclip -selection clipboard -i
 e2e_expect_clipboard $'one\ntwo'
 e2e_open_menu
-xdotool key Down Down Down Down Down Return
+e2e_pick_menu "Quotation (default)"
 e2e_expect_clipboard $'>>one\n>>two'
 e2e_wait_no_popup
 e2e_expect_focus_stays "after the quotation"
@@ -38,7 +38,7 @@ done
 
 # "Telephone Memo" opens its window, which gets the focus.
 e2e_open_menu
-xdotool key Down Down Down Down Down Down Return
+e2e_pick_menu "Telephone Memo"
 e2e_wait_window "Telefhone Memo"
 e2e_wait_focus "$E2E_WINDOW" "Telefhone Memo"
 

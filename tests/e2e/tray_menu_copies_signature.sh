@@ -14,7 +14,7 @@ e2e_pointer_to_icon
 xdotool mousedown 3
 e2e_wait_popup
 xdotool mouseup 3
-xdotool key Down Return
+e2e_pick_menu "Signature Type 1"
 e2e_expect_clipboard "Please Type Your Penmark."
 e2e_wait_no_popup
 

@@ -54,8 +54,7 @@ e2e_start_penmark
 day_before=$(date +%m-%d-%Y) time_before=$(date +%H:%M)
 e2e_press_icon 3
 e2e_wait_popup
-# From the top: the three signatures, the two quotations, then "Telephone Memo".
-xdotool key Down Down Down Down Down Down Return
+e2e_pick_menu "Telephone Memo"
 e2e_wait_window "Telefhone Memo"
 MEMO_WINDOW=$E2E_WINDOW
 day_after=$(date +%m-%d-%Y) time_after=$(date +%H:%M)

@@ -104,9 +104,9 @@ fi
 
 printf 'before' | timeout 5 wl-copy
 wl_expect_clipboard before
-# "Signature 1" from the panel's menu, or where there is no panel, from a later start.
+# Signature 1 from the panel's menu, or where there is no panel, from a later start.
 if ((with_panel)); then
-    DISPLAY=$DESKTOP_DISPLAY sni_e2e_pick 1
+    DISPLAY=$DESKTOP_DISPLAY sni_e2e_pick "Signature Type 1"
 else
     QT_QPA_PLATFORM=wayland ask --signature 1
 fi
