@@ -187,6 +187,13 @@ class TstDisplayProbe : public QObject {
         QTest::newRow("nobody there")
             << QByteArray(":4711")
             << QStringLiteral("cannot connect to the X display :4711 (DISPLAY)");
+        // Asked by the library itself, in a child process.
+        QTest::newRow("nobody there, over TCP")
+            << QByteArray("localhost:4711")
+            << QStringLiteral("cannot connect to the X display localhost:4711 (DISPLAY)");
+        QTest::newRow("not a display name")
+            << QByteArray("no number")
+            << QStringLiteral("cannot connect to the X display no number (DISPLAY)");
     }
     void x11() {
         QFETCH(QByteArray, display);
