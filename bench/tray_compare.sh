@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Penmark side by side with the bare Qt 6 tray program (bench/bare_tray.cpp) on the test desktop
 # (scripts/lib/desktop.sh: Xvfb, openbox, trayer): the time from the start of the process to its
-# icon in the tray, and the resident size (VmRSS) two seconds later, idle. The two programs take
+# icon in the tray (bench_tray_start polls the X server in its own process), and the resident
+# size (VmRSS) two seconds later, idle. The two programs take
 # turns, RUNS times each; medians with the spread (min-max) are printed, and the ratios. Before
 # that it compares the two programs' windows, which must be the same pixel for pixel for the
 # baseline to be a fair one, and warns when they are not.
@@ -29,7 +30,7 @@ trap cleanup EXIT
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENMARK_BENCH=ON \
     -DPENMARK_TESTS=OFF >"$work/cmake.log" || { cat "$work/cmake.log"; exit 1; }
-ninja -C "$build" penmark bench_bare_tray >"$work/ninja.log" || { cat "$work/ninja.log"; exit 1; }
+ninja -C "$build" penmark bench_bare_tray bench_tray_start >"$work/ninja.log" || { cat "$work/ninja.log"; exit 1; }
 
 desktop_require_tools
 desktop_start "$work/desktop" || { echo "the test desktop did not start" >&2; exit 1; }
@@ -41,16 +42,22 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 # measure NAME PROGRAM [TITLE]: one start; appends "NAME seconds-to-icon rss-kB" to the
 # results. With TITLE, also keeps an image of the program's window of that title in NAME.png.
+# bench_tray_start starts the program and times it to its icon, polling the X server in its own
+# process; this shell only waits for its line.
 measure() {
-    local name=$1 program=$2 title=${3:-} start icon_at rss window
-    start=$(date +%s.%N)
-    "$program" >"$work/$name.log" 2>&1 &
-    program_pid=$!
-    until desktop_tray_icon "$program_pid" >/dev/null; do
-        desktop_pid_alive "$program_pid" || { cat "$work/$name.log" >&2; exit 1; }
-        sleep 0.01
-    done
-    icon_at=$(date +%s.%N)
+    local name=$1 program=$2 title=${3:-} line seconds rss window starter_pid
+    : >"$work/start.out"
+    "$build/bench/bench_tray_start" "$DESKTOP_TRAY_PANEL" "$program" \
+        >"$work/start.out" 2>"$work/$name.log" &
+    starter_pid=$!
+    icon_line() {
+        line=$(cat "$work/start.out")
+        [[ $line == icon* ]] && return 0
+        desktop_pid_alive "$starter_pid" || return 2
+        return 1
+    }
+    desktop_poll 60 icon_line || { cat "$work/$name.log" >&2; exit 1; }
+    read -r _ program_pid seconds <<<"$line"
     sleep 2
     if [[ -n $title ]] && window=$(desktop_window "$program_pid" "$title"); then
         import -window "$window" "png:$work/$name.png"
@@ -58,7 +65,8 @@ measure() {
     rss=$(awk '$1 == "VmRSS:" {print $2}' "/proc/$program_pid/status")
     desktop_end_pid "$program_pid"
     program_pid=
-    printf '%s %s %s\n' "$name" "$(python3 -c "import sys; print(float(sys.argv[2]) - float(sys.argv[1]))" "$start" "$icon_at")" "$rss" >>"$work/results"
+    wait "$starter_pid" || true
+    printf '%s %s %s\n' "$name" "$seconds" "$rss" >>"$work/results"
 }
 
 # A first start of each, to warm the caches; the baseline is fair only if its window looks
@@ -106,4 +114,9 @@ b, p = runs["bare"], runs["penmark"]
 print(f"| Penmark / bare | "
       f"{statistics.median(s for s, _ in p) / statistics.median(s for s, _ in b):.2f} | "
       f"{statistics.median(r for _, r in p) / statistics.median(r for _, r in b):.3f} |")
+# The two take turns: each Penmark start against the bare start just before it.
+pairs = list(zip(b, p))
+print(f"| Penmark / bare, start by start | "
+      f"{spread([ps / bs for (bs, _), (ps, _) in pairs], 1, 2)} | "
+      f"{spread([pr / br for (_, br), (_, pr) in pairs], 1, 3)} |")
 PY
