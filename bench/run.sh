@@ -138,9 +138,11 @@ if [[ -n $e2e_sizes ]]; then
                 desktop_poll 120 grep -q '^done' "$work/driver.out" ||
                     { cat "$work/driver.log" >&2; echo "the command did not finish" >&2; exit 1; }
                 read -r _ in_program idle_kb peak_kb <"$work/driver.out"
+                # Read back into /dev/null, as the floor below is; then once more for the check.
                 start=$(now)
-                xclip -selection clipboard -o >"$work/result"
+                xclip -selection clipboard -o >/dev/null
                 read_back=$(elapsed "$start" "$(now)")
+                xclip -selection clipboard -o >"$work/result"
                 serving_kb=$(rss "$driver_pid" VmRSS)
                 peak_kb=$(( $(rss "$driver_pid" VmHWM) > peak_kb ? $(rss "$driver_pid" VmHWM) : peak_kb ))
                 # Another program takes the clipboard: the result is let go.
@@ -153,10 +155,24 @@ if [[ -n $e2e_sizes ]]; then
                 xclip_pid=
                 cmp -s "$work/expected" "$work/result" ||
                     { echo "quoted $corpus ${size}MB differs from sed's" >&2; exit 1; }
-                printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$corpus" "$size" "$run" \
-                    "$transfers" "$in_program" "$read_back" "$idle_kb" "$peak_kb" "$serving_kb" \
-                    "$after_kb" "$(stat -c %s "$file")" "$(stat -c %s "$work/expected")" \
-                    >>"$work/e2e.tsv"
+
+                # What no program can avoid: the text read once from its owner, and the result
+                # read back from xclip holding it, both into /dev/null.
+                own "$file"
+                start=$(now)
+                xclip -selection clipboard -o >/dev/null
+                floor_in=$(elapsed "$start" "$(now)")
+                desktop_end_pid "$xclip_pid"
+                own "$work/expected"
+                start=$(now)
+                xclip -selection clipboard -o >/dev/null
+                floor_out=$(elapsed "$start" "$(now)")
+                desktop_end_pid "$xclip_pid"
+                xclip_pid=
+                printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$corpus" "$size" \
+                    "$run" "$transfers" "$in_program" "$read_back" "$idle_kb" "$peak_kb" \
+                    "$serving_kb" "$after_kb" "$(stat -c %s "$file")" \
+                    "$(stat -c %s "$work/expected")" "$floor_in" "$floor_out" >>"$work/e2e.tsv"
             done
         done
     done
@@ -200,9 +216,12 @@ if medians:
             f"{run['out/in']:.3f}")
 
 print()
-print("sed 's/^/>>/' (LC_ALL=C) on the same bytes, against QuoteText (warm, default source)")
-row("text", "size", "sed MB/s", "QuoteText MB/s", "QuoteText / sed")
-row(*["---"] * 5)
+print("sed 's/^/>>/' (LC_ALL=C) on the same bytes, against QuoteText (warm, default source) and "
+      "against the engine the command runs on X11, DesktopQuoteStream in 1 MiB pieces (cold, "
+      "default source)")
+row("text", "size", "sed MB/s", "QuoteText MB/s", "QuoteText / sed", "DesktopQuoteStream MB/s",
+    "DesktopQuoteStream / sed")
+row(*["---"] * 7)
 order = {"mail": 0, "japanese": 1, "empty": 2}
 with open(sys.argv[2]) as f:
     sed_rows = [line.split() for line in f]
@@ -211,21 +230,27 @@ def text_order(name):
     corpus, megabytes = name.rsplit("-", 1)
     return order.get(corpus, len(order)), int(megabytes.rstrip("MB"))
 
+def against_sed(name, sed):
+    run = medians.get(name)
+    if not run:
+        return "", ""
+    return f"{run['MB/s']:.0f}", f"{run['MB/s'] / sed:.1f}"
+
 for name, size, seconds in sorted(sed_rows, key=lambda r: text_order(r[0])):
     corpus, megabytes = name.rsplit("-", 1)
     sed = int(size) / 2**20 / float(seconds)
-    run = medians.get(f"QuoteText/warm/default/{corpus}/{megabytes}")
-    quote = run["MB/s"] if run else None
-    row(corpus, megabytes, f"{sed:.0f}", f"{quote:.0f}" if quote else "",
-        f"{quote / sed:.1f}" if quote else "")
+    row(corpus, megabytes, f"{sed:.0f}",
+        *against_sed(f"QuoteText/warm/default/{corpus}/{megabytes}", sed),
+        *against_sed(f"DesktopQuoteStream/cold/default/{corpus}/{megabytes}", sed))
 
 cases = {}
 with open(sys.argv[3]) as f:
     for line in f:
         (corpus, size, _, transfers, in_program, read_back, idle, peak, serving, after, in_bytes,
-         out_bytes) = line.split()
+         out_bytes, floor_in, floor_out) = line.split()
         cases.setdefault((corpus, size), []).append(dict(
             transfers=float(transfers), whole=float(in_program) + float(read_back),
+            floor=float(floor_in) + float(floor_out),
             in_program=float(in_program), read_back=float(read_back), peak=int(peak) - int(idle),
             serving=int(serving) - int(idle), after=int(after) - int(idle),
             data=(int(in_bytes) + int(out_bytes)) / 1024, result=int(out_bytes) / 1024))
@@ -236,14 +261,18 @@ def spread(values, digits=2):
 if cases:
     print()
     print("Clipboard to clipboard: xclip holds the text, the program quotes it, xclip reads the "
-          "result; against xclip -o | xclip -i | xclip -o (medians, min-max in brackets)")
-    row("text", "size", "transfers alone s", "whole command s", "ratio", "program s",
-        "read back s", "peak growth / (in+out)", "serving growth / out", "after another owner MB")
-    row(*["---"] * 10)
+          "result into /dev/null; against xclip -o | xclip -i | xclip -o (transfers alone), and "
+          "against the floor: xclip -o of the text and xclip -o of the result from xclip, both "
+          "into /dev/null (medians, min-max in brackets)")
+    row("text", "size", "transfers alone s", "floor s", "whole command s", "/ transfers",
+        "/ floor", "program s", "read back s", "peak growth / (in+out)", "serving growth / out",
+        "after another owner MB")
+    row(*["---"] * 12)
     for (corpus, size), runs in cases.items():
         row(corpus, f"{size}MB", spread([r["transfers"] for r in runs], 3),
-            spread([r["whole"] for r in runs], 3),
+            spread([r["floor"] for r in runs], 3), spread([r["whole"] for r in runs], 3),
             spread([r["whole"] / r["transfers"] for r in runs]),
+            spread([r["whole"] / r["floor"] for r in runs]),
             spread([r["in_program"] for r in runs], 3), spread([r["read_back"] for r in runs], 3),
             spread([r["peak"] / r["data"] for r in runs]),
             spread([r["serving"] / r["result"] for r in runs]),
