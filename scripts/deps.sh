@@ -50,6 +50,8 @@ TEST_PACKAGES=(
     xfce4-clipman libxcb-xfixes0-dev
     # a sway session with its bar and a Wayland terminal, and KDE's compositor
     sway waybar foot jq kwin-wayland
+    # GNOME's window manager and compositor, its settings tools
+    mutter libglib2.0-bin
     # input methods
     ibus ibus-mozc fcitx5 fcitx5-mozc fcitx5-frontend-qt6
 )

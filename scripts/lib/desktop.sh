@@ -111,12 +111,14 @@ _desktop_display_ready() {
     [[ -s $DESKTOP_DIR/display ]] && [[ $(tail -c 1 "$DESKTOP_DIR/display" | od -An -c) == *'\n'* ]]
 }
 
-_desktop_wm_ready() {
+# desktop_wm_ready PID NAME: the window manager PID runs and has announced itself on the
+# screen under NAME.
+desktop_wm_ready() {
     local check
-    desktop_pid_alive "$DESKTOP_WM_PID" || return 2
+    desktop_pid_alive "$1" || return 2
     check=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
     [[ $check == *'window id #'* ]] || return 1
-    xprop -id "${check##* }" _NET_WM_NAME 2>/dev/null | grep -q '"Openbox"'
+    xprop -id "${check##* }" _NET_WM_NAME 2>/dev/null | grep -q "\"$2\""
 }
 
 # The panel that holds the icons: trayer's viewable window of class "panel".
@@ -168,7 +170,7 @@ desktop_start() {
     desktop_spawn "$DESKTOP_DIR/openbox.log" \
         env XDG_CONFIG_HOME="$DESKTOP_DIR/wm-config" openbox --sm-disable
     DESKTOP_WM_PID=$DESKTOP_SPAWNED
-    if ! desktop_poll "$DESKTOP_WAIT_SECONDS" _desktop_wm_ready; then
+    if ! desktop_poll "$DESKTOP_WAIT_SECONDS" desktop_wm_ready "$DESKTOP_WM_PID" Openbox; then
         desktop_log "desktop: openbox did not start; its log:"
         cat "$DESKTOP_DIR/openbox.log" >&2
         desktop_stop

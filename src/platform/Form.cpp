@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Form.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <QWindow>
 
 #include "platform/DesignFonts.h"
 #include "platform/Handles.h"
@@ -67,7 +71,49 @@ void Form::ShowModal() {
         return;
     }
     setWindowModality(parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+    ShowOverProgram();
     exec();
+}
+
+void Form::ShowOverProgram() {
+    // An X11 window manager may attach a modal window to the window it is transient for
+    // (GNOME's does by default): it puts it under that window's title bar and moves it along,
+    // not where the form places itself. So the form is shown transient for the program's group
+    // of windows, which it stays above as well; the toolkit marks it so when the form has no
+    // transient parent as it is shown. Right after, the parent is given back: the toolkit
+    // blocks the windows that a window-modal form is transient for, and works out which those
+    // are when a window shows or its transient parent changes.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        return;
+    }
+    winId();
+    QWindow* window = windowHandle();
+    QPointer<QWindow> owner = window != nullptr ? window->transientParent() : nullptr;
+    if (owner.isNull()) {
+        return;
+    }
+    window->setTransientParent(nullptr);
+    // Windows transient for the group stand in no order among themselves: a click on a form
+    // under this one would raise it over this one. The form comes back over it.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this, window](QWindow* focus) {
+        for (QWindow* under = window->transientParent(); under != nullptr && focus != nullptr;
+             under = under->transientParent()) {
+            if (under == focus && isVisible() && QApplication::activeModalWidget() == this) {
+                raise();
+                activateWindow();
+                return;
+            }
+        }
+    });
+    QTimer::singleShot(0, this, [window, owner] {
+        if (owner.isNull()) {
+            return;
+        }
+        window->setTransientParent(owner);
+        for (QWindow* blocked = owner; blocked != nullptr; blocked = blocked->transientParent()) {
+            blocked->setTransientParent(blocked->transientParent());
+        }
+    });
 }
 
 std::uint32_t Form::hWnd() {

@@ -98,6 +98,9 @@ class Form : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
 
   private:
+    // Shows the form at its own place, not attached to the window it is modal over.
+    void ShowOverProgram();
+
     int twipsPerPixel_;
     bool loaded_ = false;
     bool unloaded_ = false;

@@ -29,6 +29,9 @@ E2E_CLEANUP_HOOKS=()
 # arguments after it.
 E2E_LAUNCHER=()
 E2E_ARGS=()
+# What e2e_setup starts the desktop with: desktop_start (X server, openbox, tray), or
+# desktop_start_display (the X server alone) for a test that brings its own window manager.
+E2E_DESKTOP_START=desktop_start
 
 # Palette buttons: 300 x 300 twips at these left edges, top 0, in the main window's client
 # area. 15 twips per pixel on the test desktop (96 dots per inch).
@@ -90,7 +93,7 @@ e2e_setup() {
     # The sanitizer build's leak check knows libdbus's own leak (scripts/test.sh passes the same).
     export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$E2E_SOURCE_DIR/../lsan.supp}
 
-    desktop_start "$E2E_TMP/desktop" || e2e_fail "the test desktop did not start"
+    "$E2E_DESKTOP_START" "$E2E_TMP/desktop" || e2e_fail "the test desktop did not start"
     e2e_log "desktop on $DISPLAY"
 }
 
@@ -481,6 +484,26 @@ e2e_expect_centred() {
     desktop_poll "$E2E_WAIT" _e2e_centred "$1" ||
         e2e_fail "$2 (outer ${outer_w}x${outer_h}) has its frame at" \
             "$(desktop_frame_position "$1"), not at $E2E_CENTRED"
+}
+
+# e2e_expect_frame_at WINDOW "X Y" WHAT: WINDOW's outer frame has its top-left corner at X, Y;
+# e2e_expect_client_at the same for the window itself (its client area). Pixels.
+_e2e_frame_is() {
+    [[ $(desktop_frame_position "$1") == "$2" ]]
+}
+_e2e_client_is() {
+    local x y width
+    read -r x y width < <(desktop_window_place "$1")
+    [[ "$x $y" == "$2" ]]
+}
+e2e_expect_frame_at() {
+    desktop_poll "$E2E_WAIT" _e2e_frame_is "$1" "$2" ||
+        e2e_fail "$3 has its frame at $(desktop_frame_position "$1"), not at $2"
+}
+e2e_expect_client_at() {
+    desktop_poll "$E2E_WAIT" _e2e_client_is "$1" "$2" ||
+        e2e_fail "$3 has its client area at $(desktop_window_place "$1" | cut -d' ' -f1,2)," \
+            "not at $2"
 }
 
 # e2e_wait_focus WINDOW TITLE: waits until WINDOW (called TITLE) has the keyboard focus.
