@@ -10,12 +10,15 @@
 #include <QtGlobal>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -144,6 +147,11 @@ SingleInstance::~SingleInstance() {
         ::unlink(QFile::encodeName(SocketPath()).constData());
         CloseFd(listenFd_);
     }
+    if (lockFd_ >= 0) {
+        // Removed while it is still held: a copy that opened it meanwhile sees that it has
+        // lost its name once it gets the lock, and tries again.
+        ::unlinkat(folderFd_, QFile::encodeName(name_ + QStringLiteral(".lock")).constData(), 0);
+    }
     CloseFd(lockFd_);
     CloseFd(folderFd_);
 }
@@ -181,30 +189,91 @@ QString SingleInstance::SocketPath() const {
                              : folder_ + QLatin1Char('/') + name_ + QStringLiteral(".socket");
 }
 
+namespace {
+
+// "another user (name, uid 1001)", or with the uid alone when it has no name here.
+QString OwnerText(uid_t uid) {
+    const passwd* entry = ::getpwuid(uid);
+    if (entry != nullptr && entry->pw_name != nullptr) {
+        return QStringLiteral("another user (%1, uid %2)")
+            .arg(QString::fromLocal8Bit(entry->pw_name))
+            .arg(uid);
+    }
+    return QStringLiteral("another user (uid %1)").arg(uid);
+}
+
+// A folder of the user's own at path, made 0700 when missing. Returns its descriptor, or -1
+// with taken saying why the place is someone else's (or not a folder at all), or with error
+// saying what else is wrong with it (a folder of the user's own that others can enter).
+int OpenOwnFolder(const QString& path, QString& taken, QString& error) {
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
+        taken = QStringLiteral("cannot be created (%1)").arg(ErrnoText(errno));
+        return -1;
+    }
+    struct stat link {};
+    if (::lstat(native.constData(), &link) != 0) {
+        taken = QStringLiteral("cannot be examined (%1)").arg(ErrnoText(errno));
+        return -1;
+    }
+    const bool others = link.st_uid != ::geteuid();
+    if (S_ISLNK(link.st_mode)) {
+        taken = others ? QStringLiteral("is a symbolic link that belongs to %1")
+                             .arg(OwnerText(link.st_uid))
+                       : QStringLiteral("is a symbolic link");
+        return -1;
+    }
+    if (!S_ISDIR(link.st_mode)) {
+        taken = others ? QStringLiteral("is a file that belongs to %1").arg(OwnerText(link.st_uid))
+                       : QStringLiteral("is a file, not a folder");
+        return -1;
+    }
+    if (others) {
+        taken = QStringLiteral("belongs to %1").arg(OwnerText(link.st_uid));
+        return -1;
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || info.st_uid != ::geteuid()) {
+        // Replaced by someone else since the look above.
+        taken = QStringLiteral("changed while it was opened");
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return -1;
+    }
+    if ((info.st_mode & 077) != 0) {
+        error = QStringLiteral("the folder %1 is open to other users (mode %2); it must be 0700")
+                    .arg(path, ModeText(info.st_mode));
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// The user's cache folder: XDG_CACHE_HOME, or ~/.cache.
+QString CacheFolder() {
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (QDir::isAbsolutePath(cache)) {
+        return QDir::cleanPath(cache);
+    }
+    return QDir::homePath() + QStringLiteral("/.cache");
+}
+
+}  // namespace
+
 bool SingleInstance::OpenFolder() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    const bool own = runtime.isEmpty();
-    if (own) {
-        // No runtime folder from the session: one of our own in the temporary folder, made
-        // for this user alone.
-        folder_ = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/penmark-runtime-") +
-                  QString::number(::geteuid());
-        if (::mkdir(QFile::encodeName(folder_).constData(), 0700) != 0 && errno != EEXIST) {
-            error_ =
-                QStringLiteral("cannot create the folder %1: %2").arg(folder_, ErrnoText(errno));
-            return false;
-        }
-    } else {
-        folder_ = QDir::cleanPath(runtime);
-        if (!QDir::isAbsolutePath(runtime)) {
-            error_ = QStringLiteral("XDG_RUNTIME_DIR is not an absolute path: %1").arg(runtime);
-            return false;
-        }
+    if (runtime.isEmpty()) {
+        return OpenFallbackFolder();
     }
-    // A folder of our own must not be a link someone else put there; the session's folder
-    // may be one.
-    folderFd_ = ::open(QFile::encodeName(folder_).constData(),
-                       O_RDONLY | O_DIRECTORY | O_CLOEXEC | (own ? O_NOFOLLOW : 0));
+    folder_ = QDir::cleanPath(runtime);
+    if (!QDir::isAbsolutePath(runtime)) {
+        error_ = QStringLiteral("XDG_RUNTIME_DIR is not an absolute path: %1").arg(runtime);
+        return false;
+    }
+    // The session's folder may be a link.
+    folderFd_ = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd_ < 0) {
         error_ = QStringLiteral("cannot open the folder %1: %2").arg(folder_, ErrnoText(errno));
         return false;
@@ -215,10 +284,8 @@ bool SingleInstance::OpenFolder() {
         return false;
     }
     if (info.st_uid != ::geteuid()) {
-        error_ =
-            QStringLiteral("the folder %1 belongs to another user (uid %2); it must be your own")
-                .arg(folder_)
-                .arg(info.st_uid);
+        error_ = QStringLiteral("the folder %1 belongs to %2; it must be your own")
+                     .arg(folder_, OwnerText(info.st_uid));
         return false;
     }
     if ((info.st_mode & 077) != 0) {
@@ -227,6 +294,81 @@ bool SingleInstance::OpenFolder() {
         return false;
     }
     return true;
+}
+
+bool SingleInstance::OpenFallbackFolder() {
+    // No runtime folder from the session: one of our own in the temporary folder, made for
+    // this user alone. Anyone can make that name first (the temporary folder is open to all);
+    // then a folder of the user's own in the user's cache is used instead, which nobody else
+    // can make or take.
+    const QString shared = QDir::cleanPath(QDir::tempPath()) + QStringLiteral("/penmark-runtime-") +
+                           QString::number(::geteuid());
+    QString taken;
+    folderFd_ = OpenOwnFolder(shared, taken, error_);
+    if (folderFd_ >= 0) {
+        folder_ = shared;
+        return true;
+    }
+    if (taken.isEmpty()) {
+        return false;
+    }
+    const QString cache = CacheFolder();
+    const QString own = cache + QStringLiteral("/penmark/runtime");
+    QString takenToo;
+    QString errorToo;
+    if (!QDir().mkpath(cache + QStringLiteral("/penmark"))) {
+        takenToo = QStringLiteral("cannot be created");
+    } else {
+        folderFd_ = OpenOwnFolder(own, takenToo, errorToo);
+    }
+    if (folderFd_ < 0) {
+        error_ = QStringLiteral("cannot use the folder %1, which %2, nor %3: %4")
+                     .arg(shared, taken, own,
+                          errorToo.isEmpty() ? QStringLiteral("it %1").arg(takenToo) : errorToo);
+        return false;
+    }
+    folder_ = own;
+    notice_ = QStringLiteral("the folder %1 %2; Penmark uses %3 instead").arg(shared, taken, own);
+    return true;
+}
+
+void SingleInstance::RemoveLeftovers() const {
+    // The lock and socket of every other name in the folder (other displays, copies that were
+    // killed) whose lock nobody holds: such a name is free to remove while its lock is ours.
+    DIR* folder = ::fdopendir(::dup(folderFd_));
+    if (folder == nullptr) {
+        return;
+    }
+    const QByteArray own = QFile::encodeName(name_ + QStringLiteral(".lock"));
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (name.startsWith("penmark-") && name.endsWith(".lock") && name != own) {
+            names.append(name);
+        }
+    }
+    ::closedir(folder);
+    for (const QByteArray& name : names) {
+        const int fd = ::openat(folderFd_, name.constData(),
+                                O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsNamed(fd, name)) {
+            const QByteArray socket = name.chopped(5) + ".socket";
+            ::unlinkat(folderFd_, socket.constData(), 0);
+            ::unlinkat(folderFd_, name.constData(), 0);
+        }
+        ::close(fd);
+    }
+}
+
+bool SingleInstance::IsNamed(int fd, const QByteArray& name) const {
+    struct stat opened {};
+    struct stat named {};
+    return ::fstat(fd, &opened) == 0 &&
+           ::fstatat(folderFd_, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 SingleInstance::Claim SingleInstance::TryClaim(const QByteArray& request) {
@@ -257,6 +399,12 @@ SingleInstance::Claim SingleInstance::TryClaim(const QByteArray& request) {
             return Claim::Failed;
         }
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // A copy that ended removed the name while holding the lock: the file locked here
+            // may be one that no longer has it, and the next try opens the file by its name.
+            if (!IsNamed(fd, QFile::encodeName(lockName))) {
+                ::close(fd);
+                continue;
+            }
             lockFd_ = fd;
             // Who holds it, for the messages of later copies; the lock itself is the flock,
             // so a write that fails (a full disk) changes nothing.
@@ -268,6 +416,10 @@ SingleInstance::Claim SingleInstance::TryClaim(const QByteArray& request) {
             if (!Listen()) {
                 CloseFd(lockFd_);
                 return Claim::Failed;
+            }
+            RemoveLeftovers();
+            if (!notice_.isEmpty()) {
+                std::fprintf(stderr, "Penmark: %s.\n", notice_.toLocal8Bit().constData());
             }
             return Claim::Claimed;
         }

@@ -51,7 +51,10 @@ class SingleInstance : public QObject {
     void StopServing();
 
     // The folder of the lock and the socket: XDG_RUNTIME_DIR, or when that is not set a
-    // folder of the user's own in the temporary folder. Empty until TryClaim() has run.
+    // folder of the user's own in the temporary folder, or when another user has taken that
+    // name, <cache>/penmark/runtime (the copy that claims says so once, on standard error).
+    // Empty until TryClaim() has run. A copy removes its lock file when it ends, and the locks
+    // and sockets of other names that nobody holds when it claims.
     QString Folder() const;
     // The socket the running copy listens on (a full path). Empty until TryClaim() has run.
     QString SocketPath() const;
@@ -65,6 +68,9 @@ class SingleInstance : public QObject {
   private:
     enum class Ask { Taken, NoListener, Failed };
     bool OpenFolder();
+    bool OpenFallbackFolder();
+    void RemoveLeftovers() const;
+    bool IsNamed(int fd, const QByteArray& name) const;
     Ask AskRunningCopy(const QByteArray& request);
     bool Listen();
     void AcceptPending();
@@ -74,6 +80,7 @@ class SingleInstance : public QObject {
     QString name_;
     QString folder_;
     QString error_;
+    QString notice_;  // which folder is used instead of the usual one, and why
     int folderFd_ = -1;
     int lockFd_ = -1;
     int listenFd_ = -1;

@@ -333,7 +333,9 @@ class TstSingleInstance : public QObject {
     }
 
     // No XDG_RUNTIME_DIR: a folder of the user's own in the temporary folder, made 0700; one
-    // that someone else prepared there is refused.
+    // of the user's own that others can enter is refused; a link or a file at its place is
+    // passed over for a folder in the user's cache (another user's there: tests/e2e's
+    // runtime_folder_taken).
     void fallbackFolderIsPrivate() {
         QTemporaryDir temp;
         QVERIFY(temp.isValid());
@@ -358,13 +360,76 @@ class TstSingleInstance : public QObject {
             QVERIFY2(opened.ErrorString().contains(QStringLiteral("mode 0755")),
                      qPrintable(opened.ErrorString()));
         }
-        // A link in its place (to a folder of the user's own, even) is not followed.
+        // A link in its place (to a folder of the user's own, even) is not followed, nor is a
+        // file there taken for the folder: the folder is made in the user's cache instead.
         QVERIFY(QDir(own).removeRecursively());
         QTemporaryDir elsewhere;
+        QTemporaryDir cache;
+        ScopedEnv cacheHome("XDG_CACHE_HOME", cache.path().toUtf8());
+        const QString inCache = cache.path() + QStringLiteral("/penmark/runtime");
         QVERIFY(QFile::link(elsewhere.path(), own));
-        SingleInstance linked(QStringLiteral("fallback"));
-        QCOMPARE(linked.TryClaim(), Claim::Failed);
-        QVERIFY2(linked.ErrorString().contains(own), qPrintable(linked.ErrorString()));
+        {
+            SingleInstance linked(QStringLiteral("fallback"));
+            QCOMPARE(linked.TryClaim(), Claim::Claimed);
+            QCOMPARE(linked.Folder(), inCache);
+            linked.Serve();
+            // A later copy finds the same place and the running copy there.
+            Holder later(QStringLiteral("fallback"));
+            QCOMPARE(later.First(), QByteArray("forwarded"));
+        }
+        QVERIFY(QDir(elsewhere.path()).isEmpty());
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(inCache).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0700u);
+        QVERIFY(QFile::remove(own));
+        QVERIFY(QFile(own).open(QIODevice::WriteOnly));
+        SingleInstance filed(QStringLiteral("fallback"));
+        QCOMPARE(filed.TryClaim(), Claim::Claimed);
+        QCOMPARE(filed.Folder(), inCache);
+    }
+
+    // A copy leaves nothing in the runtime folder when it ends, and removes what copies of
+    // other names (other displays, copies that were killed) left there, but never a lock that
+    // is held.
+    void noLeftoversInTheFolder() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0700), 0);
+        ScopedEnv runtime("XDG_RUNTIME_DIR", folder.path().toUtf8());
+        const auto entries = [&folder] {
+            QStringList names =
+                QDir(folder.path())
+                    .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+            names.sort();
+            return names;
+        };
+        for (const QString& name : {QStringLiteral("penmark-_0"), QStringLiteral("penmark-_1"),
+                                    QStringLiteral("penmark-wayland-0")}) {
+            SingleInstance instance(name);
+            QCOMPARE(instance.TryClaim(), Claim::Claimed);
+        }
+        QCOMPARE(entries(), QStringList());
+
+        Holder held(QStringLiteral("penmark-held"));
+        QCOMPARE(held.First(), QByteArray("claimed"));
+        Holder killed(QStringLiteral("penmark-killed"));
+        QCOMPARE(killed.First(), QByteArray("claimed"));
+        killed.Kill();
+        QCOMPARE(entries(), (QStringList{QStringLiteral("penmark-held.lock"),
+                                         QStringLiteral("penmark-held.socket"),
+                                         QStringLiteral("penmark-killed.lock"),
+                                         QStringLiteral("penmark-killed.socket")}));
+        {
+            SingleInstance instance(QStringLiteral("penmark-_0"));
+            QCOMPARE(instance.TryClaim(), Claim::Claimed);
+            QCOMPARE(entries(), (QStringList{QStringLiteral("penmark-_0.lock"),
+                                             QStringLiteral("penmark-_0.socket"),
+                                             QStringLiteral("penmark-held.lock"),
+                                             QStringLiteral("penmark-held.socket")}));
+        }
+        // The held name still works.
+        SingleInstance later(QStringLiteral("penmark-held"));
+        QCOMPARE(later.TryClaim(), Claim::Forwarded);
     }
 
     // The runtime folder full or read-only. A full disk does not matter (the lock is the
