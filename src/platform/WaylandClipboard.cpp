@@ -47,6 +47,8 @@ using Clock = ReadClock;
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 // A reader that takes nothing for this long is given up.
 constexpr std::chrono::seconds kReaderTimeout{10};
+// How long the connections may take to be made.
+constexpr std::chrono::milliseconds kStartTimeout{1500};
 // How long a write waits for the compositor to confirm it.
 constexpr std::chrono::milliseconds kConfirmTimeout{3000};
 
@@ -235,16 +237,17 @@ struct Link {
     static void GlobalRemove(void*, wl_registry*, uint32_t) {}
 
     // Connects to the session's compositor and takes its seat's data device; false when there is
-    // none or it offers no data control.
+    // none, it offers no data control, or it does not answer within the start's bound.
     bool Open() {
         display = wl_display_connect(nullptr);
         if (display == nullptr) {
             return false;
         }
+        const auto deadline = Clock::now() + kStartTimeout;
         static const wl_registry_listener listener = {Global, GlobalRemove};
         registry = wl_display_get_registry(display);
         wl_registry_add_listener(registry, &listener, this);
-        if (wl_display_roundtrip(display) < 0 || seatName == 0 || (extName == 0 && wlrName == 0)) {
+        if (!Roundtrip(deadline) || seatName == 0 || (extName == 0 && wlrName == 0)) {
             return false;
         }
         protocol = extName != 0 ? &kExt : &kWlr;
@@ -254,7 +257,45 @@ struct Link {
         device = protocol->getDevice(manager, seat);
         protocol->listenDevice(device, this);
         // The device tells the selection there is now.
-        return wl_display_roundtrip(display) >= 0 && !Broken();
+        return Roundtrip(deadline) && !Broken();
+    }
+
+    // Sends what is queued and dispatches everything the compositor sends until it has answered
+    // a sync; false at the deadline or when the connection is lost. The event loop runs while it
+    // waits.
+    bool Roundtrip(Clock::time_point deadline) {
+        bool done = false;
+        wl_callback* sync = wl_display_sync(display);
+        static const wl_callback_listener syncListener = {
+            [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+        wl_callback_add_listener(sync, &syncListener, &done);
+        bool ok = true;
+        while (!done && ok) {
+            ok = WaitOnce(deadline);
+        }
+        wl_callback_destroy(sync);
+        return ok;
+    }
+
+    // Waits once for what the compositor sends and dispatches it.
+    bool WaitOnce(Clock::time_point deadline) {
+        while (wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0) {
+                return false;
+            }
+        }
+        if (wl_display_flush(display) < 0 && errno != EAGAIN) {
+            wl_display_cancel_read(display);
+            return false;
+        }
+        if (WaitForFd(Fd(), POLLIN, deadline) != WaitResult::Ready) {
+            wl_display_cancel_read(display);
+            return false;
+        }
+        if (wl_display_read_events(display) < 0) {
+            return false;
+        }
+        return wl_display_dispatch_pending(display) >= 0 && wl_display_get_error(display) == 0;
     }
 
     Offer* Find(wl_proxy* proxy) const {
@@ -336,16 +377,19 @@ QList<QByteArray> WaylandTextTypes() {
 }
 
 QByteArray WaylandTextType(const QList<QByteArray>& offered) {
+    // MIME types and their parameters are named without regard to case.
     for (const QByteArray& type : WaylandTextTypes()) {
-        if (offered.contains(type)) {
-            return type;
+        for (const QByteArray& one : offered) {
+            if (one.compare(type, Qt::CaseInsensitive) == 0) {
+                return one;
+            }
         }
     }
     return {};
 }
 
 bool WaylandTypeIsLatin1(const QByteArray& type) {
-    return type == "STRING";
+    return type.compare("STRING", Qt::CaseInsensitive) == 0;
 }
 
 QByteArray WaylandOwnSourceType(std::int64_t pid, std::uint64_t serial) {
@@ -716,48 +760,13 @@ struct WaylandClipboard::State {
         }
     }
 
-    // Waits once for what the compositor sends on the reading connection and dispatches it;
-    // false at the deadline, when the program is ending, or when the connection is lost.
-    bool Pump(Clock::time_point deadline) {
-        wl_display* d = link->display;
-        while (wl_display_prepare_read(d) != 0) {
-            if (wl_display_dispatch_pending(d) < 0) {
-                return false;
-            }
-        }
-        if (wl_display_flush(d) < 0 && errno != EAGAIN) {
-            wl_display_cancel_read(d);
-            return false;
-        }
-        // The notifier stays out of the way while this wait reads the connection itself.
-        notifier->setEnabled(false);
-        const WaitResult waited = WaitForFd(link->Fd(), POLLIN, deadline);
-        notifier->setEnabled(true);
-        if (waited != WaitResult::Ready) {
-            wl_display_cancel_read(d);
-            return false;
-        }
-        if (wl_display_read_events(d) < 0) {
-            return false;
-        }
-        return wl_display_dispatch_pending(d) >= 0 && !link->Broken();
-    }
-
     // Asks the compositor for everything it has to tell first; false when it does not answer.
+    // The notifier stays out of the way while the wait reads the connection itself.
     bool Sync(Clock::time_point deadline) {
-        bool done = false;
-        wl_callback* sync = wl_display_sync(link->display);
-        static const wl_callback_listener listener = {
-            [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
-        wl_callback_add_listener(sync, &listener, &done);
-        while (!done) {
-            if (!Pump(deadline)) {
-                wl_callback_destroy(sync);
-                return false;
-            }
-        }
-        wl_callback_destroy(sync);
-        return true;
+        notifier->setEnabled(false);
+        const bool answered = link->Roundtrip(deadline) && !link->Broken();
+        notifier->setEnabled(!link->Broken());
+        return answered;
     }
 };
 

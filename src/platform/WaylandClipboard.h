@@ -27,8 +27,8 @@ namespace penmark::platform {
 
 // The MIME types that are text, in the order a read prefers them.
 QList<QByteArray> WaylandTextTypes();
-// The type a read asks an offer of these types for: the first of WaylandTextTypes() offered, or
-// empty when the offer has no text (a picture).
+// The type a read asks an offer of these types for: the first of WaylandTextTypes() offered (in
+// any case, spelled as offered), or empty when the offer has no text (a picture).
 QByteArray WaylandTextType(const QList<QByteArray>& offered);
 // Whether a text sent as type is Latin-1 (STRING) rather than UTF-8.
 bool WaylandTypeIsLatin1(const QByteArray& type);
