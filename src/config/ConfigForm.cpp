@@ -42,7 +42,7 @@ QPlainTextEdit* SignatureEdit(QPlainTextEdit* box) {
     box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box->setTabChangesFocus(true);
-    return box;
+    return platform::TypedLineBreaks(box);
 }
 
 }  // namespace

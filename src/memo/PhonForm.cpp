@@ -74,7 +74,8 @@ QFrame* PhonForm::AddRule(const char* name, int left, int right, int y) {
 
 QLineEdit* PhonForm::AddBox(const char* name, const platform::TwipsRect& at,
                             const QString& designText) {
-    QLineEdit* box = platform::WithoutLengthLimit(Add<QLineEdit>(this, name, at));
+    QLineEdit* box =
+        platform::PasteWholeText(platform::WithoutLengthLimit(Add<QLineEdit>(this, name, at)));
     platform::PutText(box, designText);
     return box;
 }
@@ -142,7 +143,8 @@ void PhonForm::AddMessage() {
     OptMes = AddOption(Frame2, frame2Options_, "OptMes", {3240, 600, 2415, 255},
                        QStringLiteral("下記伝言を承りました"));
 
-    TxtMes = Add<QPlainTextEdit>(Frame2, "TxtMes", {120, 960, 6135, 1575});
+    TxtMes = platform::TypedLineBreaks(
+        platform::PasteWholeText(Add<QPlainTextEdit>(Frame2, "TxtMes", {120, 960, 6135, 1575})));
     TxtMes->setLineWrapMode(QPlainTextEdit::NoWrap);
     TxtMes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TxtMes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -4,10 +4,10 @@
 namespace penmark::platform {
 
 namespace {
-// Calls onBreak for each line break of text (CR LF counting once) and onOther for every other
-// character.
+// Calls onBreak for each line break of text (CR LF counting once; with blockBreaks, U+2029 as
+// well) and onOther for every other character.
 template <class Break, class Other>
-void ForEachBreak(QStringView text, bool documentBreaks, Break onBreak, Other onOther) {
+void ForEachBreak(QStringView text, bool blockBreaks, Break onBreak, Other onOther) {
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         const QChar c = text[i];
@@ -16,13 +16,20 @@ void ForEachBreak(QStringView text, bool documentBreaks, Break onBreak, Other on
                 ++i;
             }
             onBreak();
-        } else if (c == u'\n' || (documentBreaks &&
-                                  (c == QChar::LineSeparator || c == QChar::ParagraphSeparator))) {
+        } else if (c == u'\n' || (blockBreaks && c == QChar::ParagraphSeparator)) {
             onBreak();
         } else {
             onOther(c);
         }
     }
+}
+
+QString ToCrLf(QStringView text, bool blockBreaks) {
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    ForEachBreak(
+        text, blockBreaks, [&out] { out += QLatin1String("\r\n"); }, [&out](QChar c) { out += c; });
+    return out;
 }
 }  // namespace
 
@@ -35,11 +42,11 @@ QString ToBoxText(QStringView text) {
 }
 
 QString FromBoxText(QStringView text) {
-    QString out;
-    out.reserve(text.size() + text.size() / 8);
-    ForEachBreak(
-        text, true, [&out] { out += QLatin1String("\r\n"); }, [&out](QChar c) { out += c; });
-    return out;
+    return ToCrLf(text, false);
+}
+
+QString FromDocumentText(QStringView raw) {
+    return ToCrLf(raw, true);
 }
 
 }  // namespace penmark::platform

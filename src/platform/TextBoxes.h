@@ -15,8 +15,20 @@ void PutText(QLineEdit* box, const QString& text);
 void PutText(QPlainTextEdit* box, const QString& text);
 QString TextOf(const QLineEdit* box);
 // The raw text of the box's document keeps every character as typed (the plain-text form would
-// turn a no-break space into a space); its blocks are separated by U+2029.
+// turn a no-break space into a space, and a U+2028 into a line break); its blocks are separated
+// by U+2029.
 QString TextOf(const QPlainTextEdit* box);
+
+// A multi-line box whose text the program takes: Shift+Enter starts a new line as Enter does
+// (Qt's boxes would put a U+2028 there, which the program keeps as a character, as it keeps one
+// that comes with a paste).
+QPlainTextEdit* TypedLineBreaks(QPlainTextEdit* box);
+
+// A box whose paste (Ctrl+V, Shift+Insert, the context menu's Paste) takes the clipboard's text
+// as the program reads it for its commands, every character included: the toolkit's own paste
+// drops a NUL at the end of the text. A clipboard that cannot be read is told in a message.
+QLineEdit* PasteWholeText(QLineEdit* box);
+QPlainTextEdit* PasteWholeText(QPlainTextEdit* box);
 
 // Lifts a one-line box's length limit, so that a long paste reaches the program whole.
 QLineEdit* WithoutLengthLimit(QLineEdit* box);

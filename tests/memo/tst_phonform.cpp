@@ -562,6 +562,44 @@ class TstPhonForm : public QObject {
         QCOMPARE(StoredFile(), storedBefore);  // the memo is not stored
     }
 
+    // Shift+Enter in the message starts a new line as Enter does; a U+2028 or U+2029 or a NUL
+    // that comes with a paste stays the character it is, in the message and in a one-line box.
+    void pastedSeparatorsAndTypedBreaks() {
+        home_.Put(kDatas, QStringLiteral("Penmark1"), QStringLiteral("Yamada"));
+        PhonForm& form = Shown();
+        form.TxtMes->setFocus();
+        form.TxtMes->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(form.TxtMes, QStringLiteral("a"));
+        QTest::keyClick(form.TxtMes, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(form.TxtMes, QStringLiteral("b"));
+        QTest::keyClick(form.TxtMes, Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier);
+        QString pasted = QStringLiteral("x\u2028y");
+        pasted += QChar(0);
+        clipboard::SetText(pasted);
+        QTest::keyClick(form.TxtMes, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.Fields().TxtMes,
+                 QStringLiteral("a\r\nb\r\n") + pasted + QStringLiteral("\r\n\r\nYamada"));
+
+        QString line = QStringLiteral("p\u2028q\u2029r");
+        line += QChar(0);
+        clipboard::SetText(line);
+        form.TxtTO->setFocus();
+        QTest::keyClick(form.TxtTO, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(form.Fields().TxtTO, line);
+        QVERIFY(asked_.isEmpty());
+    }
+
+    // A clipboard that holds no text pastes nothing and says nothing, as the toolkit's paste.
+    void pasteWithoutText() {
+        PhonForm& form = Shown();
+        clipboard::Clear();
+        QTest::qWait(0);
+        form.TxtTO->setFocus();
+        QTest::keyClick(form.TxtTO, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form.Fields().TxtTO, QString());
+        QVERIFY(asked_.isEmpty());
+    }
+
     // "Copy to Clipbord" pressed as soon as the window is open.
     void copyAtOnce_data() {
         QTest::addColumn<QString>("telSign");

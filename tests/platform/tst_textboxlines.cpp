@@ -39,16 +39,13 @@ class TstTextBoxLines : public QObject {
         QTest::addColumn<QString>("box");
         QTest::addColumn<QString>("text");
         QTest::newRow("empty") << QString() << QString();
-        QTest::newRow("paragraphs (Enter)")
-            << QStringLiteral("a\u2029b\u2029") << QStringLiteral("a\r\nb\r\n");
-        QTest::newRow("line separator (Shift+Enter)")
-            << QStringLiteral("a\u2028b") << QStringLiteral("a\r\nb");
+        // No key types these into a one-line box: they came with a paste, and are characters.
+        QTest::newRow("line and paragraph separators kept")
+            << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a\u2028b\u2029c");
         QTest::newRow("LF") << QStringLiteral("a\nb") << QStringLiteral("a\r\nb");
         QTest::newRow("CR LF stays one break")
             << QStringLiteral("a\r\nb") << QStringLiteral("a\r\nb");
         QTest::newRow("lone CR") << QStringLiteral("a\rb") << QStringLiteral("a\r\nb");
-        QTest::newRow("breaks at both ends")
-            << QStringLiteral("\u2029\u2029x\u2029") << QStringLiteral("\r\n\r\nx\r\n");
         QTest::newRow("no-break and ideographic space kept")
             << QStringLiteral("\u00A0\u3000 \t") << QStringLiteral("\u00A0\u3000 \t");
     }
@@ -56,6 +53,25 @@ class TstTextBoxLines : public QObject {
         QFETCH(QString, box);
         QFETCH(QString, text);
         QCOMPARE(FromBoxText(box), text);
+    }
+
+    void fromDocumentText_data() {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("blocks (Enter)")
+            << QStringLiteral("a\u2029b\u2029") << QStringLiteral("a\r\nb\r\n");
+        QTest::newRow("breaks at both ends")
+            << QStringLiteral("\u2029\u2029x\u2029") << QStringLiteral("\r\n\r\nx\r\n");
+        QTest::newRow("line separator inside a block kept")
+            << QStringLiteral("a\u2028b\u2029c") << QStringLiteral("a\u2028b\r\nc");
+        QTest::newRow("no-break and ideographic space kept")
+            << QStringLiteral("\u00A0\u3000 \t\u2029") << QStringLiteral("\u00A0\u3000 \t\r\n");
+    }
+    void fromDocumentText() {
+        QFETCH(QString, raw);
+        QFETCH(QString, text);
+        QCOMPARE(FromDocumentText(raw), text);
     }
 
     // A text with CR LF breaks comes back unchanged from a box, whether the box hands back LFs
@@ -73,7 +89,7 @@ class TstTextBoxLines : public QObject {
         QCOMPARE(FromBoxText(box), text);
         QString document = box;
         document.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
-        QCOMPARE(FromBoxText(document), text);
+        QCOMPARE(FromDocumentText(document), text);
     }
 };
 
