@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Application.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QPointer>
 #include <QScopeGuard>
@@ -52,6 +53,13 @@ int Run(QApplication& application, platform::SingleInstance& instance, const Com
                                       name.constData());
                          }
                      });
+    // A command that would open a window while another window of the program is open brings
+    // the open one to the front and is refused, so that the later start says why.
+    instance.SetCommandCheck([main](const QByteArray& name) {
+        const Command* asked = FindCommand(name);
+        QAction* entry = asked != nullptr ? MenuEntryOf(*main, *asked) : nullptr;
+        return entry != nullptr ? main->WindowInTheWay(*entry) : QString();
+    });
     QObject::connect(main, &platform::Form::unloaded, &application, &QCoreApplication::quit);
     // The desktop closing the program (log-off, shut-down, kill) unloads the main window, as
     // its close box does.

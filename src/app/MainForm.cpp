@@ -20,6 +20,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ReadWait.h"
 #include "platform/Screen.h"
+#include "platform/ServerTime.h"
 #include "platform/Twips.h"
 #include "platform/WaylandSession.h"
 #include "settings/Conversions.h"
@@ -299,6 +300,24 @@ bool MainForm::RaiseModalWindow() {
     }
     Restore(modal);
     return true;
+}
+
+QString MainForm::WindowInTheWay(const QAction& entry) {
+    const auto row = std::find_if(std::begin(kMenu), std::end(kMenu), [&](const MenuRow& r) {
+        return r.entry != nullptr && this->*r.entry == &entry;
+    });
+    QWidget* open = QApplication::activeModalWidget();
+    if (row == std::end(kMenu) || !row->opensWindow || open == nullptr || open == this) {
+        return QString();
+    }
+    const QString title = open->windowTitle();
+    // No key press or click of this program's comes with the request: the display's time is
+    // asked first, or the display may refuse the focus.
+    platform::WithCurrentServerTime(this, [this] { RaiseModalWindow(); });
+    return QStringLiteral(
+               "\"%1\" did not open: the window \"%2\" of Penmark is open (brought to "
+               "the front); close it first")
+        .arg(entry.text().remove(u'&'), title);
 }
 
 void MainForm::BringToFront() {

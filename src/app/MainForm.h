@@ -34,6 +34,9 @@ class MainForm : public platform::Form {
 
     // Brings the palette to the front, or the window that is open modally over it.
     void BringToFront();
+    // When entry opens a window and another window of the program is open, brings that one
+    // to the front and says in one line why entry's window does not open; else empty.
+    QString WindowInTheWay(const QAction& entry);
 
     // The tray notification, or a real mouse move over the window; x and y in twips.
     void Form_MouseMove(int button, int shift, float x, float y);

@@ -65,6 +65,7 @@ int main(int argc, char* argv[]) {
     switch (instance.TryClaim(request)) {
         case SingleInstance::Claim::Forwarded:
             return 0;
+        case SingleInstance::Claim::Refused:  // the running copy says why it did not
         case SingleInstance::Claim::Failed:
             Print(stderr, QStringLiteral("penmark: %1\n").arg(instance.ErrorString()));
             return penmark::app::kExitFailure;

@@ -34,6 +34,9 @@ constexpr int kAnswerTimeoutMs = 5000;
 constexpr int kRetryMs = 25;
 constexpr qsizetype kMaxLine = 256;
 const QByteArray kTaken = QByteArrayLiteral("ok\n");
+// The running copy's answer to a request it does not carry out: this, then why, in one line.
+const QByteArray kRefused = QByteArrayLiteral("refused ");
+constexpr qsizetype kMaxAnswer = 1024;
 const QByteArray kCommandPrefix = QByteArrayLiteral("command ");
 
 QString ErrnoText(int error) {
@@ -77,12 +80,15 @@ bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
     }
 }
 
-// One later copy talking to the running copy: it sends one line and gets "ok" back.
+// One later copy talking to the running copy: it sends one line and gets "ok" back, or
+// "refused" and the reason that check gives for it.
 class Peer : public QObject {
   public:
-    Peer(int fd, QObject* parent, std::function<void(const QByteArray&)> onLine)
+    Peer(int fd, QObject* parent, std::function<QByteArray(const QByteArray&)> check,
+         std::function<void(const QByteArray&)> onLine)
         : QObject(parent),
           fd_(fd),
+          check_(std::move(check)),
           onLine_(std::move(onLine)),
           notifier_(fd, QSocketNotifier::Read, this) {
         connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
@@ -108,10 +114,14 @@ class Peer : public QObject {
         const qsizetype end = buffer_.indexOf('\n');
         if (end >= 0) {
             const QByteArray line = buffer_.left(end);
-            ::send(fd_, kTaken.constData(), static_cast<size_t>(kTaken.size()),
+            const QByteArray refusal = check_(line);
+            const QByteArray answer = refusal.isEmpty() ? kTaken : kRefused + refusal + '\n';
+            ::send(fd_, answer.constData(), static_cast<size_t>(answer.size()),
                    MSG_NOSIGNAL | MSG_DONTWAIT);
             Finish();
-            onLine_(line);
+            if (refusal.isEmpty()) {
+                onLine_(line);
+            }
         } else if (buffer_.size() > kMaxLine) {
             Finish();
         }
@@ -122,6 +132,7 @@ class Peer : public QObject {
     }
 
     int fd_;
+    std::function<QByteArray(const QByteArray&)> check_;
     std::function<void(const QByteArray&)> onLine_;
     QSocketNotifier notifier_;
     QByteArray buffer_;
@@ -386,6 +397,8 @@ SingleInstance::Claim SingleInstance::TryClaim(const QByteArray& request) {
         switch (AskRunningCopy(request)) {
             case Ask::Taken:
                 return Claim::Forwarded;
+            case Ask::Refused:
+                return Claim::Refused;
             case Ask::Failed:
                 return Claim::Failed;
             case Ask::NoListener:
@@ -487,7 +500,7 @@ SingleInstance::Ask SingleInstance::AskRunningCopy(const QByteArray& request) {
         return fail(QStringLiteral("closed %1: %2").arg(SocketPath(), ErrnoText(errno)));
     }
     QByteArray answer;
-    while (!answer.endsWith('\n') && answer.size() < kMaxLine) {
+    while (!answer.endsWith('\n') && answer.size() < kMaxAnswer) {
         if (!WaitFor(fd, POLLIN, deadline)) {
             return fail(QStringLiteral("did not answer on %1 within %2 s")
                             .arg(SocketPath())
@@ -502,6 +515,11 @@ SingleInstance::Ask SingleInstance::AskRunningCopy(const QByteArray& request) {
             break;
         }
         answer.append(chunk, static_cast<qsizetype>(got));
+    }
+    if (answer.startsWith(kRefused) && answer.endsWith('\n')) {
+        ::close(fd);
+        error_ = QString::fromUtf8(answer.mid(kRefused.size()).chopped(1));
+        return Ask::Refused;
     }
     if (answer != kTaken) {
         return fail(QStringLiteral("did not take the request on %1 (a copy of another version? "
@@ -570,8 +588,24 @@ void SingleInstance::AcceptPending() {
             ::close(peer);
             continue;
         }
-        new Peer(peer, this, [this](const QByteArray& line) { Dispatch(line); });
+        new Peer(
+            peer, this, [this](const QByteArray& line) { return Refusal(line); },
+            [this](const QByteArray& line) { Dispatch(line); });
     }
+}
+
+void SingleInstance::SetCommandCheck(std::function<QString(const QByteArray&)> check) {
+    check_ = std::move(check);
+}
+
+QByteArray SingleInstance::Refusal(const QByteArray& line) const {
+    if (!check_ || !line.startsWith(kCommandPrefix)) {
+        return {};
+    }
+    // One line, whatever the check says.
+    QByteArray why = check_(line.mid(kCommandPrefix.size())).toUtf8();
+    why.replace('\n', ' ');
+    return why;
 }
 
 void SingleInstance::Dispatch(const QByteArray& line) {

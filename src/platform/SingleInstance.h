@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QSocketNotifier;
 
 // One copy of the program per user and desktop. The first copy holds an advisory lock (flock)
@@ -22,6 +24,7 @@ class SingleInstance : public QObject {
     enum class Claim {
         Claimed,    // this is the only copy; call Serve() once the event loop can run
         Forwarded,  // another copy runs and has taken the request
+        Refused,    // another copy runs and does not carry the request out; ErrorString() says why
         Failed,     // the guard could not be set up or the running copy did not answer
     };
 
@@ -47,6 +50,9 @@ class SingleInstance : public QObject {
 
     // Starts answering later copies on the event loop; only after Claimed.
     void Serve();
+    // Asked about every command a later copy sends, as it arrives: an empty text takes it
+    // (commandRequested), a reason refuses it, and the later copy ends with that reason.
+    void SetCommandCheck(std::function<QString(const QByteArray& command)> check);
     // Stops answering, before the application object goes; the claim is kept until the end.
     void StopServing();
 
@@ -66,7 +72,7 @@ class SingleInstance : public QObject {
     void commandRequested(const QByteArray& command);
 
   private:
-    enum class Ask { Taken, NoListener, Failed };
+    enum class Ask { Taken, Refused, NoListener, Failed };
     bool OpenFolder();
     bool OpenFallbackFolder();
     void RemoveLeftovers() const;
@@ -74,6 +80,7 @@ class SingleInstance : public QObject {
     Ask AskRunningCopy(const QByteArray& request);
     bool Listen();
     void AcceptPending();
+    QByteArray Refusal(const QByteArray& line) const;
     void Dispatch(const QByteArray& line);
     QString RunningCopy() const;
 
@@ -85,6 +92,7 @@ class SingleInstance : public QObject {
     int lockFd_ = -1;
     int listenFd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
+    std::function<QString(const QByteArray&)> check_;
 };
 
 }  // namespace penmark::platform

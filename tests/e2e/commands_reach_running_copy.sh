@@ -5,8 +5,9 @@
 # its menu entry does. --signature N copies signature N, --quote quotes what another program
 # put on the clipboard with the default symbol, and --quote-with, --memo, --configure and
 # --about open their windows in the running copy. While one of them is open, a command that
-# would open another window brings the open one back instead, and the clipboard commands
-# still run.
+# would open another window brings the open one back instead, and its start ends with status 1
+# and a line that says why; the clipboard commands still run, and once the open window has
+# closed the refused one opens.
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
@@ -42,8 +43,8 @@ same_copy
 e2e_later_start --memo
 e2e_wait_window "Telefhone Memo"
 MEMO_WINDOW=$E2E_WINDOW
-# Over the open memo window: --about brings the memo back and opens nothing; a signature is
-# copied all the same.
+# Over the open memo window: --about brings the memo back, opens nothing and says why; a
+# signature is copied all the same.
 # Another program's window has the focus, as when a shortcut is pressed in a mail program.
 xmessage -title other-program "another program" >/dev/null 2>&1 &
 OTHER_PID=$!
@@ -54,11 +55,24 @@ _other_up() {
 desktop_poll "$E2E_WAIT" _other_up || e2e_fail "xmessage's window did not appear"
 xdotool windowactivate "$OTHER_WINDOW" 2>/dev/null
 e2e_wait_focus "$OTHER_WINDOW" other-program
-e2e_later_start --about
+e2e_later_start_refused \
+    '"About Penmark" did not open: the window "Telefhone Memo" of Penmark is open' --about
 e2e_wait_focus "$MEMO_WINDOW" "Telefhone Memo"
 desktop_poll 1 _e2e_window_up "About Penmark" && e2e_fail "--about opened a window over the memo"
+xdotool windowactivate "$OTHER_WINDOW" 2>/dev/null
+e2e_wait_focus "$OTHER_WINDOW" other-program
+e2e_later_start_refused '"Configuration" did not open: the window "Telefhone Memo"' --configure
+e2e_wait_focus "$MEMO_WINDOW" "Telefhone Memo"
 e2e_later_start --signature 3
 e2e_expect_clipboard "Third signature"
+same_copy
+# The memo closed (the window manager's Alt+F4, as its close box), the same command opens.
+xdotool windowactivate "$MEMO_WINDOW" 2>/dev/null
+e2e_wait_focus "$MEMO_WINDOW" "Telefhone Memo"
+xdotool key alt+F4
+e2e_wait_window_gone "Telefhone Memo" "after Alt+F4"
+e2e_later_start --about
+e2e_wait_window "About Penmark"
 same_copy
 e2e_terminate_penmark
 

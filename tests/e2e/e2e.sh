@@ -207,6 +207,29 @@ e2e_later_start() {
     [[ ! -s $log ]] || e2e_fail "'penmark $*' wrote: $(cat "$log")"
 }
 
+# e2e_later_start_refused TEXT ARG...: starts the program again while a copy runs; the running
+# copy refuses the command, and the later start ends by itself with status 1 and one line on
+# stderr that holds TEXT.
+e2e_later_start_refused() {
+    local text=$1 pid status=0 err
+    shift
+    PENMARK_STARTS=$((PENMARK_STARTS + 1))
+    local log=$E2E_TMP/penmark-$PENMARK_STARTS
+    "$E2E_PROGRAM" "$@" </dev/null >"$log.out" 2>"$log.err" &
+    pid=$!
+    if ! desktop_poll "$E2E_WAIT" desktop_pid_gone "$pid"; then
+        kill -KILL "$pid"
+        e2e_fail "'penmark $*' still runs ${E2E_WAIT}s after it was started"
+    fi
+    wait "$pid" || status=$?
+    err=$(cat "$log.err")
+    [[ $status == 1 ]] || e2e_fail "'penmark $*' ended with status $status, not 1: $err"
+    [[ $(wc -l <"$log.err") == 1 && $err == "penmark: "*"$text"* ]] ||
+        e2e_fail "'penmark $*' did not say in one line '$text': $err"
+    [[ ! -s $log.out ]] || e2e_fail "'penmark $*' wrote to stdout: $(cat "$log.out")"
+    e2e_log "penmark $*: $err"
+}
+
 # e2e_second_start: a plain second start while the first copy runs; it must hand over to the
 # first and end by itself, with status 0.
 e2e_second_start() {

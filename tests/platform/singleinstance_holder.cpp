@@ -3,7 +3,8 @@
 // printing "claimed" once, then "activated" each time another copy asks it to come forward
 // and "command <name>" for each command another copy hands over. When another copy holds the
 // claim, it hands over its request (the second argument, else a plain activation) and prints
-// "forwarded"; when the guard fails, "failed: <why>".
+// "forwarded", or "refused: <why>" when that copy does not carry it out; when the guard fails,
+// "failed: <why>".
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -29,6 +30,9 @@ int main(int argc, char* argv[]) {
         case SingleInstance::Claim::Forwarded:
             Say("forwarded");
             return 0;
+        case SingleInstance::Claim::Refused:
+            Say("refused: " + instance.ErrorString().toUtf8());
+            return 1;
         case SingleInstance::Claim::Failed:
             Say("failed: " + instance.ErrorString().toLocal8Bit());
             return 1;

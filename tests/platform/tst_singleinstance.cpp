@@ -181,6 +181,41 @@ class TstSingleInstance : public QObject {
         QCOMPARE(asked.count(), 0);
     }
 
+    // The running copy may refuse a command as it arrives: the later copy ends with the reason,
+    // in one line, and the command is not run; other commands and a plain start are taken.
+    void runningCopyRefusesACommandWithItsReason() {
+        SingleInstance running(QStringLiteral("refusing"));
+        QSignalSpy commands(&running, &SingleInstance::commandRequested);
+        QSignalSpy asked(&running, &SingleInstance::activationRequested);
+        QByteArrayList checked;
+        running.SetCommandCheck([&checked](const QByteArray& command) {
+            checked.append(command);
+            return command == "memo"
+                       ? QStringLiteral("the window 「設定」 is open:\nclose it first")
+                       : QString();
+        });
+        QCOMPARE(running.TryClaim(), Claim::Claimed);
+        running.Serve();
+        {
+            Holder later(QStringLiteral("refusing"), QStringLiteral("memo"));
+            QCOMPARE(
+                later.First(),
+                QStringLiteral("refused: the window 「設定」 is open: close it first").toUtf8());
+        }
+        {
+            Holder later(QStringLiteral("refusing"), QStringLiteral("quote"));
+            QCOMPARE(later.First(), QByteArray("forwarded"));
+        }
+        {
+            Holder later(QStringLiteral("refusing"));
+            QCOMPARE(later.First(), QByteArray("forwarded"));
+        }
+        QTRY_COMPARE(commands.count(), 1);
+        QCOMPARE(commands.at(0).at(0).toByteArray(), QByteArray("quote"));
+        QTRY_COMPARE(asked.count(), 1);
+        QCOMPARE(checked, (QByteArrayList{"memo", "quote"}));
+    }
+
     void leftoversOfAKilledCopyDoNotBlock() {
         {
             Holder crashed(QStringLiteral("three"));
