@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package (Release with Debian's hardening flags, in build-package/), checks it
-# with lintian (no error, no warning), installs it with apt-get, checks what it put on the system
-# and runs the end-to-end smoke tests against the installed program.
+# Builds the Debian package (Release with Debian's hardening flags, in build-package/), builds it
+# again from a copy of the sources at another path and requires the same bytes (a reproducible
+# package), checks it with lintian (no error, no warning), installs it with apt-get, checks what
+# it put on the system and runs the end-to-end smoke tests against the installed program.
 # CI runs this after scripts/test.sh; it changes the machine (it installs penmark), so it is not
 # part of the everyday test command.
 set -euo pipefail
@@ -16,14 +17,40 @@ fi
 
 bash "$ROOT/scripts/deps.sh" test
 
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENMARK_TESTS=OFF \
-    -DPENMARK_DPKG_BUILDFLAGS=ON
-cmake --build "$BUILD"
-rm -f "$BUILD"/penmark_*.deb
-(cd "$BUILD" && cpack -G DEB)
-deb=$(ls "$BUILD"/penmark_*.deb)
+# package SOURCE BUILD: the package from the sources in SOURCE, built in BUILD; prints its path.
+package() {
+    cmake -S "$1" -B "$2" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENMARK_TESTS=OFF \
+        -DPENMARK_DPKG_BUILDFLAGS=ON >&2
+    cmake --build "$2" >&2
+    rm -f "$2"/penmark_*.deb
+    (cd "$2" && cpack -G DEB >&2)
+    ls "$2"/penmark_*.deb
+}
+deb=$(package "$ROOT" "$BUILD")
 echo "package: $deb"
 dpkg-deb --info "$deb"
+
+# The same package from a second copy of the sources: another path, files of another time.
+again=$(mktemp -d "${TMPDIR:-/tmp}/penmark-again.XXXXXX")
+trap 'rm -rf "$again"' EXIT
+mkdir -p "$again/another/copy"
+(cd "$ROOT" && git ls-files -z --cached --others --exclude-standard |
+    tar -c --null -T - | tar -x -m -C "$again/another/copy")
+touch -d '2001-02-03 04:05:06' "$again/another/copy/assets"/*
+deb_again=$(package "$again/another/copy" "$again/another/copy/build-package")
+reproducible=0
+if cmp -s "$deb" "$deb_again"; then
+    echo "reproducible: $deb_again is the same"
+else
+    reproducible=1
+    echo "NOT reproducible: $deb and $deb_again differ:" >&2
+    listing() { tar -tv --full-time; }
+    diff <(dpkg-deb --ctrl-tarfile "$deb" | listing) \
+        <(dpkg-deb --ctrl-tarfile "$deb_again" | listing) >&2 || true
+    diff <(dpkg-deb --fsys-tarfile "$deb" | listing) \
+        <(dpkg-deb --fsys-tarfile "$deb_again" | listing) >&2 || true
+    cmp <(dpkg-deb --fsys-tarfile "$deb") <(dpkg-deb --fsys-tarfile "$deb_again") >&2 || true
+fi
 
 # lintian refuses nothing as root, but says so on every run.
 echo "lintian:"
@@ -31,7 +58,8 @@ lintian --fail-on error,warning --display-info "$deb" 2>&1 | grep -v 'running wi
 lintian_status=${PIPESTATUS[0]}
 
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get install -y --no-install-recommends "$deb"
+# Another apt run (an unattended upgrade, another script) may hold the lock: wait for it.
+$SUDO apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "$deb"
 
 passed=0
 failed=0
@@ -45,10 +73,11 @@ check() {
     fi
 }
 check test "$lintian_status" = 0
+check test "$reproducible" = 0
 check test -x /usr/bin/penmark
 check test -x /usr/bin/penmark-autostart
 check bash "$ROOT/tests/packaging/binary_hardened.sh" /usr/bin/penmark "$BUILD/compile_commands.json"
-check grep -qx 'Depends:.*fonts-noto-cjk | fonts-ipafont-gothic | fonts-vlgothic.*' \
+check grep -qx 'Depends:.*fonts-ipafont-gothic | fonts-vlgothic | fonts-japanese-gothic | fonts-noto-cjk.*' \
     <(dpkg-deb --field "$deb" Depends | sed 's/^/Depends: /')
 check test -s /usr/share/doc/penmark/copyright
 check grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
@@ -61,7 +90,9 @@ done
 check sh -c '/usr/bin/penmark-autostart --help | grep -q "^usage: penmark-autostart"'
 check desktop-file-validate /usr/share/applications/org.penmark.Penmark.desktop
 check appstreamcli validate --no-net /usr/share/metainfo/org.penmark.Penmark.metainfo.xml
-check grep -q '<screenshot type="default">' /usr/share/metainfo/org.penmark.Penmark.metainfo.xml
+# No address that is only a placeholder, in the metainfo or the package's fields.
+check sh -c '! grep -n "\.invalid" /usr/share/metainfo/org.penmark.Penmark.metainfo.xml'
+check sh -c "! dpkg-deb --field '$deb' Homepage | grep -q ."
 for size in 16x16 32x32 48x48; do
     check test -s /usr/share/icons/hicolor/$size/apps/penmark.png
 done
