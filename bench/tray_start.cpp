@@ -39,8 +39,7 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 
 // Whether window, or a window below it, is viewable and carries pid as its _NET_WM_PID.
 bool HoldsIcon(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pidAtom, std::uint32_t pid) {
-    Reply<xcb_query_tree_reply_t> tree(
-        xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
+    Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
     if (tree.p == nullptr) {
         return false;
     }
@@ -61,9 +60,9 @@ bool HoldsIcon(xcb_connection_t* c, xcb_window_t window, xcb_atom_t pidAtom, std
         if (found || property.p == nullptr || state.p == nullptr) {
             continue;
         }
-        const bool ours = xcb_get_property_value_length(property.p) == 4 &&
-                          *static_cast<const std::uint32_t*>(
-                              xcb_get_property_value(property.p)) == pid;
+        const bool ours =
+            xcb_get_property_value_length(property.p) == 4 &&
+            *static_cast<const std::uint32_t*>(xcb_get_property_value(property.p)) == pid;
         found = ours && state.p->map_state == XCB_MAP_STATE_VIEWABLE;
     }
     for (int i = 0; i < count && !found; ++i) {
