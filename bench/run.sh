@@ -103,6 +103,10 @@ own() {
         exit 1
     fi
 }
+# driver_done: the driver has printed its whole "done" line.
+driver_done() {
+    grep -q '^done' "$work/driver.out" 2>/dev/null && [[ -z $(tail -c 1 "$work/driver.out") ]]
+}
 if [[ -n $e2e_sizes ]]; then
     echo "== clipboard to clipboard under a private X server"
     desktop_start_display "$work/desktop" || { echo "Xvfb did not start" >&2; exit 1; }
@@ -135,9 +139,9 @@ if [[ -n $e2e_sizes ]]; then
                 own "$file"
                 "$driver" quote >"$work/driver.out" 2>"$work/driver.log" &
                 driver_pid=$!
-                desktop_poll 120 grep -q '^done' "$work/driver.out" ||
+                desktop_poll 120 driver_done ||
                     { cat "$work/driver.log" >&2; echo "the command did not finish" >&2; exit 1; }
-                read -r _ in_program idle_kb peak_kb <"$work/driver.out"
+                read -r _ in_program idle_kb peak_kb <<<"$(grep -m 1 '^done' "$work/driver.out")"
                 # Read back into /dev/null, as the floor below is; then once more for the check.
                 start=$(now)
                 xclip -selection clipboard -o >/dev/null
