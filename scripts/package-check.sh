@@ -98,7 +98,10 @@ for size in 16x16 32x32 48x48; do
 done
 check test -s /usr/share/icons/hicolor/scalable/apps/penmark.svg
 
-# The installed program, through a real tray.
+# The installed program, through a real tray. The tests pick menu entries by the captions that
+# the test tool menu_captions prints from the program's own table: the one of the everyday
+# build (scripts/test.sh runs first), as the package has no tests.
+export E2E_MENU_CAPTIONS=${E2E_MENU_CAPTIONS:-$ROOT/build/tests/e2e/menu_captions}
 for name in tray_menu_copies_signature palette_button_copies_signature tray_comes_late; do
     check bash "$ROOT/tests/e2e/$name.sh" /usr/bin/penmark
 done
