@@ -44,15 +44,17 @@ sh "$switch" off >/dev/null || fail "off twice fails"
 
 # The command line: arguments, exit status, and where the usage goes (out: standard output,
 # err: standard error).
+# A fourth field: the first line on standard error, naming what was wrong.
 cases=(
-    "--help|0|out"
-    "-h|0|out"
-    "bogus|2|err"
-    "--bogus|2|err"
-    "|2|err"
+    "--help|0|out|"
+    "-h|0|out|"
+    "bogus|2|err|penmark-autostart: unknown command: bogus"
+    "--bogus|2|err|penmark-autostart: unknown command: --bogus"
+    "o n|2|err|penmark-autostart: unknown command: o n"
+    "|2|err|penmark-autostart: no command given"
 )
 for row in "${cases[@]}"; do
-    IFS='|' read -r argument want_status want_stream <<<"$row"
+    IFS='|' read -r argument want_status want_stream want_first <<<"$row"
     args=()
     [[ -n $argument ]] && args=("$argument")
     status=0
@@ -62,6 +64,10 @@ for row in "${cases[@]}"; do
     [[ $want_stream == out ]] && other=err
     grep -q '^usage: penmark-autostart ' "$home/$want_stream" ||
         fail "'$argument': no usage on standard $want_stream"
+    if [[ -n $want_first ]]; then
+        [[ $(head -n 1 "$home/err") == "$want_first" ]] ||
+            fail "'$argument': standard error begins '$(head -n 1 "$home/err")', not '$want_first'"
+    fi
     [[ ! -s $home/$other ]] || fail "'$argument': standard $other is not empty: $(cat "$home/$other")"
 done
 [[ ! -e $entry ]] || fail "a command-line case wrote the entry"
