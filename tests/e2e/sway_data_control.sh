@@ -8,9 +8,11 @@
 # shortcut or a panel's menu asks) reach the Wayland clipboard, read back with wl-paste: two
 # signatures, "Quotation (default)", the quotation symbol window and the memo (the focus goes
 # back to foot when they close, before or after the text is written), and no message box comes
-# up. A quotation after another program took the clipboard again quotes that program's text, not
-# Penmark's last one. A text of 20 MB is quoted whole; an owner that does not answer makes the
-# quotation fail with a message and leaves the clipboard as it was; a picture is left alone.
+# up. Penmark's own text pasted into one of its own boxes comes through: the toolkit reads what
+# the program serves. A quotation after another program took the clipboard again quotes that
+# program's text, not Penmark's last one. A text of 20 MB is quoted whole; an owner that does not
+# answer makes the quotation fail with a message and leaves the clipboard as it was; a picture is
+# left alone.
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 # shellcheck source=scripts/lib/ime.sh
@@ -109,10 +111,18 @@ _penmark_title_gone() {
     desktop_pid_alive "$PENMARK_PID" || return 2
     ! penmark_titles | grep -qxF "$1"
 }
+# The title of the window sway has focused, when it is Penmark's.
+_penmark_focused_is() {
+    desktop_pid_alive "$PENMARK_PID" || return 2
+    [[ $(sway_exec swaymsg -t get_tree 2>/dev/null |
+        jq -r --argjson pid "$PENMARK_PID" \
+            '.. | objects | select(.focused? == true and .pid? == $pid) | .name') == "$1" ]]
+}
+# wait_title TITLE: Penmark's window TITLE comes up and gets the focus.
 wait_title() {
-    desktop_poll "$E2E_WAIT" _penmark_title_shown "$1" ||
-        e2e_fail "penmark's window '$1' did not come up (windows: $(penmark_titles | tr '\n' ','))"
-    sway_wait_focused "$(sway_focused)"
+    desktop_poll "$E2E_WAIT" _penmark_focused_is "$1" ||
+        e2e_fail "penmark's window '$1' did not come up with the focus" \
+            "(windows: $(penmark_titles | tr '\n' ','); focused: $(sway_focused))"
 }
 # Penmark shows its palette and no other window.
 only_palette() {
@@ -169,6 +179,18 @@ desktop_poll "$E2E_WAIT" _penmark_title_gone "Penmark[Quotation Simbol]" ||
 wl_expect_clipboard "# p1"
 expect_foot_focused "after the quotation symbol window"
 
+# ---- Penmark's own text pasted into its own box ---------------------------------------------
+# The toolkit reads the clipboard that this very program serves, and waits for it while it does.
+ask --signature 1
+wl_expect_clipboard "First signature"
+ask --quote-with
+wait_title "Penmark[Quotation Simbol]"
+keys ctrl+a ctrl+v Tab space
+desktop_poll "$E2E_WAIT" _penmark_title_gone "Penmark[Quotation Simbol]" ||
+    e2e_fail "the quotation symbol window did not close"
+wl_expect_clipboard "First signatureFirst signature"
+expect_foot_focused "after the pasted symbol"
+
 # ---- The telephone memo -----------------------------------------------------------------------
 ask --memo
 wait_title "Telefhone Memo"
@@ -210,6 +232,7 @@ kill -STOP "$owner"
 ask --quote
 desktop_poll "$E2E_WAIT" _penmark_windows 2 ||
     e2e_fail "no message came up for the owner that does not answer"
+wait_title Penmark
 e2e_log "the message: $(penmark_titles | tr '\n' ',')"
 keys Return
 desktop_poll "$E2E_WAIT" _penmark_windows 1 || e2e_fail "the message did not close"
