@@ -2,6 +2,7 @@
 #include "platform/WaylandClipboard.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QThread>
@@ -770,6 +771,11 @@ struct WaylandClipboard::State {
     }
 };
 
+bool WaylandClipboardServes(const QString& platformName) {
+    return platformName == QLatin1String("xcb") ||
+           platformName.startsWith(QLatin1String("wayland"));
+}
+
 WaylandClipboard* WaylandClipboard::Instance() {
     static QPointer<WaylandClipboard> instance;
     static bool tried = false;
@@ -777,8 +783,19 @@ WaylandClipboard* WaylandClipboard::Instance() {
         return instance.data();
     }
     tried = true;
+    if (!WaylandClipboardServes(QGuiApplication::platformName())) {
+        return nullptr;
+    }
+    instance = Connect().release();
+    if (instance != nullptr) {
+        instance->setParent(QCoreApplication::instance());
+    }
+    return instance.data();
+}
+
+std::unique_ptr<WaylandClipboard> WaylandClipboard::Connect() {
     // Without a compositor named, the library would try a default one.
-    if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+    if (QCoreApplication::instance() == nullptr || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         return nullptr;
     }
     deviceEvents = &kDeviceEvents;
@@ -804,17 +821,16 @@ WaylandClipboard* WaylandClipboard::Instance() {
     QMetaObject::invokeMethod(
         server, [server] { server->Start(); }, Qt::QueuedConnection);
     State* s = state.get();
-    s->notifier = new QSocketNotifier(static_cast<qintptr>(s->link->Fd()), QSocketNotifier::Read);
-    instance = new WaylandClipboard(std::move(state));
-    s->notifier->setParent(instance);
-    connect(s->notifier, &QSocketNotifier::activated, instance, [s] {
+    std::unique_ptr<WaylandClipboard> clipboard(new WaylandClipboard(std::move(state)));
+    s->notifier = new QSocketNotifier(static_cast<qintptr>(s->link->Fd()), QSocketNotifier::Read,
+                                      clipboard.get());
+    connect(s->notifier, &QSocketNotifier::activated, clipboard.get(), [s] {
         s->link->DispatchReady();
         if (s->link->Broken()) {
             s->notifier->setEnabled(false);
         }
     });
-    instance->setParent(QCoreApplication::instance());
-    return instance.data();
+    return clipboard;
 }
 
 WaylandClipboard::WaylandClipboard(std::unique_ptr<State> state) : state_(std::move(state)) {}

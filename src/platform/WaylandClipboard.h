@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <cstddef>
 #include <cstdint>
@@ -37,13 +38,22 @@ bool WaylandTypeIsLatin1(const QByteArray& type);
 // when it sees it.
 QByteArray WaylandOwnSourceType(std::int64_t pid, std::uint64_t serial);
 
+// Whether the program's own Wayland clipboard is for a program on this Qt platform: on X11
+// (Xwayland) and on Wayland itself, not on the offscreen platform of the window tests, whose
+// clipboard is the toolkit's own even in a Wayland session.
+bool WaylandClipboardServes(const QString& platformName);
+
 class WaylandClipboard final : public QObject {
     Q_OBJECT
 
   public:
-    // The program's connections, made at the first call; null when the session has no Wayland
-    // compositor (no WAYLAND_DISPLAY), it cannot be reached, or it offers no data control.
+    // The program's connections, made at the first call; null when the program's platform is not
+    // served (WaylandClipboardServes), or Connect finds none.
     static WaylandClipboard* Instance();
+    // New connections to the session's compositor, whatever the platform; null when the session
+    // has no Wayland compositor (no WAYLAND_DISPLAY), it cannot be reached or does not answer
+    // within a short while, or it offers no data control.
+    static std::unique_ptr<WaylandClipboard> Connect();
 
     ~WaylandClipboard() override;
 

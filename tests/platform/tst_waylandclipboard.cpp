@@ -8,7 +8,6 @@
 
 #include <cstring>
 
-#include "platform/DesktopClipboard.h"
 #include "platform/WaylandClipboard.h"
 
 using namespace penmark::platform;
@@ -69,8 +68,23 @@ class TstWaylandClipboard : public QObject {
         QCOMPARE(WaylandTextType({first}), QByteArray());
     }
 
+    void servedPlatforms_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("served");
+        QTest::newRow("X11 (Xwayland)") << QStringLiteral("xcb") << true;
+        QTest::newRow("Wayland") << QStringLiteral("wayland") << true;
+        QTest::newRow("Wayland with EGL") << QStringLiteral("wayland-egl") << true;
+        QTest::newRow("the window tests' offscreen") << QStringLiteral("offscreen") << false;
+        QTest::newRow("no window system") << QStringLiteral("minimal") << false;
+    }
+    void servedPlatforms() {
+        QFETCH(QString, platform);
+        QFETCH(bool, served);
+        QCOMPARE(WaylandClipboardServes(platform), served);
+    }
+
     // A compositor that takes the connection and never answers: the program does without data
-    // control instead of waiting for it, and the clipboard is the toolkit's.
+    // control instead of waiting for it.
     void silentCompositor() {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -85,11 +99,7 @@ class TstWaylandClipboard : public QObject {
         QCOMPARE(listen(listening, 4), 0);
         qputenv("WAYLAND_DISPLAY", path);
 
-        QCOMPARE(WaylandClipboard::Instance(), nullptr);
-        QCOMPARE(WaylandClipboard::Instance(), nullptr);
-        QVERIFY(!DesktopClipboardHoldsBytes());
-        QVERIFY(DesktopClipboardSetText(QStringLiteral("a\r\nb")));
-        QCOMPARE(DesktopClipboardText(), QStringLiteral("a\r\nb"));
+        QVERIFY(WaylandClipboard::Connect() == nullptr);
         close(listening);
     }
 };
