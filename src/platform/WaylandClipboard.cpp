@@ -438,11 +438,16 @@ class WaylandServer final : public QObject {
         wl_display_flush(link_->display);
     }
 
-    // In the thread, at the end: every reader is let go.
+    // In the thread, at the end: every reader is let go, and every source.
     void Stop() {
         while (!transfers_.empty()) {
             End(transfers_.begin());
         }
+        for (Source* source : std::exchange(sources_, {})) {
+            link_->protocol->destroySource(source->proxy);
+            delete source;
+        }
+        wl_display_flush(link_->display);
         delete notifier_;
         notifier_ = nullptr;
         delete sweep_;
