@@ -35,6 +35,18 @@ weston_start() {
         return 1
     fi
     export WESTON_X_DISPLAY
+    # weston starts Xwayland when the first X11 program connects; one that waits at most a
+    # moment for the X server to answer (as Penmark does) comes after it.
+    if ! desktop_poll "$DESKTOP_WAIT_SECONDS" _weston_x_answers; then
+        desktop_log "weston: Xwayland on $WESTON_X_DISPLAY does not answer; weston's log:"
+        cat "$DESKTOP_DIR/weston.log" >&2
+        return 1
+    fi
+}
+
+_weston_x_answers() {
+    desktop_pid_alive "$WESTON_PID" || return 2
+    timeout 5 xprop -display "$WESTON_X_DISPLAY" -root _NET_SUPPORTING_WM_CHECK >/dev/null 2>&1
 }
 
 weston_stop() {

@@ -216,6 +216,7 @@ void MainForm::Form_Load() {
                          platform::ScreenHeightTwips(), static_cast<float>(kClientWidth));
     SetLeft(corner.left);
     SetTop(corner.top);
+    platform::WatchPlacement(*this);
 
     TrayIcon = platform::NOTIFYICONDATA{};
     TrayIcon.cbSize = sizeof(platform::NOTIFYICONDATA);

@@ -29,10 +29,17 @@ void ChooseWindowSystem();
 // False on Wayland itself, where a window's position on the screen is not known to it.
 bool WindowPositionsKnown();
 
+// Call once a top-level window has been moved to where it starts, before it is first shown:
+// FramePositionOnScreen then knows where the window manager put it (see there).
+void WatchPlacement(QWidget& window);
+
 // The top-left corner of a shown top-level window's outer frame on the screen, in pixels, as the
 // window system has it now; nullopt where it cannot be known (Wayland itself). On X11 the
 // window's place is asked of the X server: a window manager that does not report moves (as
-// some compositors' X11 window managers do not) leaves the toolkit's own idea of it stale.
+// some compositors' X11 window managers do not) leaves the toolkit's own idea of it stale. A
+// window manager that tells no frame extents (weston's) still puts the frame where it was
+// asked to: for a window given to WatchPlacement, the frame is then where it was asked to be,
+// moved by as much as the window has moved since (FrameCornerNow).
 std::optional<QPoint> FramePositionOnScreen(QWidget& window);
 
 // False on Wayland itself while no window of the program has the keyboard focus, unless the

@@ -97,6 +97,25 @@ e2e_setup() {
     e2e_log "desktop on $DISPLAY"
 }
 
+# e2e_weston_setup: the desktop without a tray and weston nested in it, with Xwayland
+# (scripts/lib/weston.sh); Penmark then chooses its window system by itself, and the X11 tools
+# look at Xwayland (DISPLAY). Skips the test (77) where weston's tools are missing.
+e2e_weston_setup() {
+    # shellcheck source=scripts/lib/weston.sh
+    source "$E2E_SOURCE_DIR/../../scripts/lib/weston.sh"
+    if ! weston_require_tools; then
+        e2e_log "SKIP: no nested Wayland desktop on this machine"
+        exit 77
+    fi
+    export DESKTOP_WITH_TRAY=0
+    e2e_setup
+    E2E_CLEANUP_HOOKS+=(weston_stop)
+    weston_start || e2e_fail "weston did not start"
+    e2e_log "weston on $WAYLAND_DISPLAY, Xwayland on $WESTON_X_DISPLAY"
+    unset QT_QPA_PLATFORM
+    export DISPLAY=$WESTON_X_DISPLAY
+}
+
 e2e_fail() {
     e2e_log "FAIL: $*"
     local popups

@@ -11,23 +11,10 @@
 # puts the signature on the clipboard. Without the panel's tools a later start asks instead.
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
-# shellcheck source=scripts/lib/weston.sh
-source "$E2E_SOURCE_DIR/../../scripts/lib/weston.sh"
 # shellcheck source=tests/e2e/sni.sh
 source "$E2E_SOURCE_DIR/sni.sh"
 
-if ! weston_require_tools; then
-    e2e_log "SKIP: no nested Wayland desktop on this machine"
-    exit 77
-fi
-export DESKTOP_WITH_TRAY=0
-e2e_setup
-E2E_CLEANUP_HOOKS+=(weston_stop)
-weston_start || e2e_fail "weston did not start"
-e2e_log "weston on $WAYLAND_DISPLAY, Xwayland on $WESTON_X_DISPLAY"
-# Penmark chooses its window system by itself; the X11 tools look at Xwayland.
-unset QT_QPA_PLATFORM
-export DISPLAY=$WESTON_X_DISPLAY
+e2e_weston_setup
 
 # wl_clipboard_is TEXT: the Wayland clipboard holds exactly TEXT.
 _wl_clipboard_is() {
