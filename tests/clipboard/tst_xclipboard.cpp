@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QStandardPaths>
@@ -683,18 +685,64 @@ class TstXClipboard : public QObject {
     }
 
     // Ending the program while a read waits ends the read at once: no message, and the
-    // clipboard stays its owner's. Last: the test program's own loops end with it.
+    // clipboard stays its owner's; "Exit Penmark" and the close box, with the quotation picked
+    // from the menu (whose own loop is still on the stack) or run by itself.
+    void endingDuringAReadEndsIt_data() {
+        QTest::addColumn<bool>("closeBox");
+        QTest::addColumn<bool>("fromMenu");
+        QTest::newRow("Exit Penmark") << false << false;
+        QTest::newRow("the close box") << true << false;
+        QTest::newRow("Exit Penmark, quotation from the menu") << false << true;
+        QTest::newRow("the close box, quotation from the menu") << true << true;
+    }
     void endingDuringAReadEndsIt() {
+        QFETCH(bool, closeBox);
+        QFETCH(bool, fromMenu);
         Owner owner({QStringLiteral("hang")});
         QVERIFY(owner.Ready());
         Messages messages;
-        QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
-        app::MainForm main;
-        main.menuRefDef->trigger();
-        QVERIFY(messages.Texts().isEmpty());
+        QPointer<app::MainForm> main = new app::MainForm;
+        main->Load();
+        // As the program does: the main window unloaded ends the main loop.
+        connect(main, &platform::Form::unloaded, qApp, &QCoreApplication::quit);
+        bool readWhenEnded = false;
+        bool readAfter = true;
+        bool aliveAfter = false;
+        QTimer::singleShot(fromMenu ? 600 : 300, main, [&] {
+            readWhenEnded = platform::ReadUnderWay();
+            if (closeBox) {
+                main->close();
+            } else {
+                main->menuEnd->trigger();
+            }
+        });
+        // The quotation runs inside the main loop, as in the program.
+        QTimer::singleShot(0, main, [&] {
+            if (fromMenu) {
+                QTimer::singleShot(200, main, [&] {
+                    main->menuFile->hide();  // as a pick does, and then the entry runs
+                    main->menuRefDef->trigger();
+                });
+                QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                        main->mapToGlobal(QPoint(5, 5)));
+                QCoreApplication::sendEvent(main, &press);
+            } else {
+                main->menuRefDef->trigger();
+            }
+            readAfter = platform::ReadUnderWay();
+            aliveAfter = !main.isNull();
+        });
+        QCoreApplication::exec();
+        // Not deleted on the way out: the menu's loop and the handlers still used it.
+        QVERIFY(aliveAfter);
+        QVERIFY(readWhenEnded);
+        QVERIFY(!readAfter);
+        QVERIFY2(messages.Texts().isEmpty(), qPrintable(messages.Texts().join(u'|')));
         QVERIFY(!platform::ReadUnderWay());
         QVERIFY(!platform::XSelection::Instance()->Owns());
         QVERIFY(owner.StillHolds());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete main.data();
     }
 };
 

@@ -5,7 +5,8 @@
 # "penmark --quote" is given while the manager is still reading it: the quotation must come
 # whole all the same, and a later start of the program meanwhile must be answered. Then a
 # signature copied over Penmark's own quotation, and over another program's text, must stay on
-# the clipboard: the manager never sees an empty clipboard to put its last text back on.
+# the clipboard: the manager never sees an empty clipboard to put its last text back on. Last,
+# Penmark ends by itself after SIGTERM with the manager running.
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
@@ -107,5 +108,11 @@ e2e_expect_clipboard "the signature"
 expect_clipboard_stays "the signature" 5
 desktop_pid_alive "$CLIPMAN_PID" || e2e_fail "xfce4-clipman ended: $(cat "$E2E_TMP/clipman.log")"
 
+# Ending with the clipboard held: the hand-over to the manager may not hold the end up.
+e2e_later_start --signature 1
+e2e_expect_clipboard "the signature"
+started=$SECONDS
 e2e_terminate_penmark
+e2e_log "penmark ended $((SECONDS - started)) s after SIGTERM; the clipboard then held:" \
+    "\"$(timeout 5 xclip -o -selection clipboard 2>/dev/null | head -c 80)\""
 e2e_pass
