@@ -623,8 +623,8 @@ class TstXClipboard : public QObject {
         QVERIFY(!platform::ReadUnderWay());
     }
 
-    // A command picked while the quotation waits for its owner runs after it: the quotation
-    // puts its result on the clipboard first, and the signature then replaces it.
+    // A command picked from the menu while the quotation waits for its owner runs after it: the
+    // quotation puts its result on the clipboard first, and the signature then replaces it.
     void commandDuringAReadWaitsForIt() {
         const QByteArray text = Large(200);
         Owner owner({QStringLiteral("busy"), QStringLiteral("1200"), File(text)});
@@ -632,14 +632,22 @@ class TstXClipboard : public QObject {
         app::MainForm main;
         Messages messages;
         bool pickedDuringRead = false;
+        bool menuOpenDuringRead = false;
         QTimer::singleShot(300, &main, [&] {
             pickedDuringRead = platform::ReadUnderWay();
+            // The menu opens at once, without a loop of its own that would hold the read.
+            QContextMenuEvent press(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    main.mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(&main, &press);
+            menuOpenDuringRead = main.menuFile->isVisible() && platform::ReadUnderWay();
+            main.menuFile->hide();
             main.menuSig1->trigger();
             // Not run yet: the clipboard is still the owner's.
             QVERIFY(!platform::XSelection::Instance()->Owns());
         });
         main.menuRefDef->trigger();
         QVERIFY(pickedDuringRead);
+        QVERIFY(menuOpenDuringRead);
         QVERIFY(messages.Texts().isEmpty());
         QVERIFY(owner.Ended());  // it lost the clipboard to the quotation
         const QByteArray quoted = QuotedTheLongWay(text);
