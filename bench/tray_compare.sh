@@ -18,6 +18,8 @@ build=$(realpath -m "${1:-$root/build-bench}")
 runs=${TRAY_RUNS:-15}
 # shellcheck source=scripts/lib/desktop.sh
 source "$root/scripts/lib/desktop.sh"
+# shellcheck source=bench/lib.sh
+source "$root/bench/lib.sh"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/penmark-tray.XXXXXX")
 program_pid=
@@ -28,17 +30,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DPENMARK_BENCH=ON \
-    -DPENMARK_TESTS=OFF >"$work/cmake.log" || { cat "$work/cmake.log"; exit 1; }
-ninja -C "$build" penmark bench_bare_tray bench_tray_start >"$work/ninja.log" || { cat "$work/ninja.log"; exit 1; }
+bench_build "$build" "$work" penmark bench_bare_tray bench_tray_start
 
 desktop_require_tools
 desktop_start "$work/desktop" || { echo "the test desktop did not start" >&2; exit 1; }
-export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8
-unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER WAYLAND_DISPLAY
-export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+desktop_program_env "$work"
 
 # measure NAME PROGRAM [TITLE]: one start; appends "NAME seconds-to-icon rss-kB" to the
 # results. With TITLE, also keeps an image of the program's window of that title in NAME.png.

@@ -88,6 +88,16 @@ desktop_spawn() {
     DESKTOP_SPAWNED=$!
 }
 
+# desktop_program_env DIR: what a program measured on this desktop runs with: X11 through xcb,
+# no D-Bus session (the tray is trayer's XEmbed one), its settings and runtime folders in DIR.
+desktop_program_env() {
+    export QT_QPA_PLATFORM=xcb LANG=C.UTF-8 LC_ALL=C.UTF-8
+    unset DBUS_SESSION_BUS_ADDRESS SESSION_MANAGER WAYLAND_DISPLAY
+    export XDG_CONFIG_HOME=$1/config XDG_RUNTIME_DIR=$1/runtime
+    mkdir -p "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+    chmod 700 "$XDG_RUNTIME_DIR"
+}
+
 # desktop_check_tools WHO TOOL...: true when every TOOL is on the PATH; otherwise names the
 # missing ones, for WHO.
 desktop_check_tools() {
