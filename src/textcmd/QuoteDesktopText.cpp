@@ -16,15 +16,14 @@
 #include <sys/mman.h>
 #endif
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "textcmd/QuoteDesktopTextSse2.h"
 
 // One pass writes the result: windows of 64 bytes are stored whole and the first line end in them
-// is found from a bit mask; a block of sixteen empty lines goes out as one stored pattern. Where
-// SSE2 is missing (no x86-64 lacks it), the same happens a byte at a time. Each piece is quoted
-// in parts for which the block already has room; the fast ways stop short of a part's end, whose
-// last bytes go a byte at a time, so a piece of any size costs the same per byte.
+// is found from a bit mask; a block of sixteen empty lines goes out as one stored pattern. Those
+// kernels are in QuoteDesktopTextSse2.h; where SSE2 is missing (no x86-64 lacks it, but other
+// processors do), the same happens a byte at a time. Each piece is quoted in parts for which the
+// block already has room; the fast ways stop short of a part's end, whose last bytes go a byte at
+// a time, so a piece of any size costs the same per byte.
 
 namespace penmark::textcmd {
 
@@ -33,9 +32,8 @@ namespace {
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 
-// The bytes the window loops look at and store at once.
-constexpr std::size_t kWindow = 64;
-// Room past the result's end for the whole-window stores that run ahead of it.
+// Room past the result's end for the whole-window stores that run ahead of it (two windows of
+// 64 bytes).
 constexpr std::size_t kSlack = 128;
 // Near the limit, a piece is measured and quoted a part of this size at a time.
 constexpr std::size_t kPart = std::size_t{1} << 20;
@@ -48,15 +46,6 @@ constexpr std::size_t kLargest =
     static_cast<std::size_t>(std::numeric_limits<qsizetype>::max() / 2) - kSlack;
 
 constexpr std::size_t kMax = std::numeric_limits<std::size_t>::max();
-
-#if defined(__SSE2__)
-inline __m128i Load(const char* from) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-}
-inline void Store(char* to, __m128i bytes) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(to), bytes);
-}
-#endif
 
 // a * b + c, or kMax when it does not fit.
 std::size_t MulAdd(std::size_t a, std::size_t b, std::size_t c) {
@@ -259,6 +248,27 @@ bool DesktopQuoteStream::Fail(std::size_t wanted) {
     return false;
 }
 
+namespace {
+// Copies in[i, n) up to its next line end; false when the part ends first.
+inline bool CopyToLineEnd(const char* in, std::size_t& i, std::size_t n, char*& o) {
+    while (i < n && in[i] != kLF && in[i] != kCR) {
+        *o++ = in[i++];
+    }
+    return i < n;
+}
+
+// Moves i past the line end at i (a CR LF pair is one); afterCR tells whether it was a CR last
+// in the part, which an LF first in what comes next belongs to.
+inline void PassLineEnd(const char* in, std::size_t& i, std::size_t n, bool& afterCR) {
+    if (in[i] == kCR && i + 1 < n && in[i + 1] == kLF) {
+        i += 2;
+    } else {
+        afterCR = in[i] == kCR && i + 1 == n;
+        ++i;
+    }
+}
+}  // namespace
+
 template <bool kSteady>
 void DesktopQuoteStream::Run(const char* in, std::size_t& i, std::size_t n) {
     Symbol& symbol = symbol_;
@@ -267,6 +277,7 @@ void DesktopQuoteStream::Run(const char* in, std::size_t& i, std::size_t n) {
         o = symbol.Put(o);
         symbolPending_ = false;
     }
+    // The symbol for the line after a line end: the source's answer, or the one it always gives.
     const auto ask = [&]() -> QStringView {
         if constexpr (kSteady) {
             return symbol.asked;
@@ -292,110 +303,16 @@ void DesktopQuoteStream::Run(const char* in, std::size_t& i, std::size_t n) {
             symbolPending_ = true;
         }
     };
-
-#if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8(kCR);
-    const __m128i lf = _mm_set1_epi8(kLF);
-#endif
+    // A line at a time: its bytes up to its line end, the line end, the next line's symbol.
     for (;;) {
         bool found = false;
 #if defined(__SSE2__)
-        // Sixteen empty lines in a row: one stored pattern, as long as the symbol stays the same.
-        if (!symbol.emptyLines.isEmpty()) {
-            while (i + 16 < n && _mm_movemask_epi8(_mm_cmpeq_epi8(Load(in + i), lf)) == 0xFFFF) {
-                int same = 16;
-                QStringView answer;
-                if constexpr (!kSteady) {
-                    for (same = 0; same < 16; ++same) {
-                        answer = ask();
-                        if (!symbol.Is(answer)) {
-                            break;
-                        }
-                    }
-                }
-                const auto bytes = static_cast<std::size_t>(same) * (1 + symbol.Size());
-                std::memcpy(o, symbol.emptyLines.constData(), bytes);
-                o += bytes;
-                i += static_cast<std::size_t>(same);
-                if (same < 16) {
-                    ++i;
-                    lineEnd(answer);
-                    break;
-                }
-            }
-        }
-        // With one short symbol for every line, windows of 64 bytes go at fixed places in the
-        // text, each line end in them handled from the window's mask: the next window's loads
-        // never wait for where a line ended. A window with a CR, or that starts a run of empty
-        // lines, is left to the ways below; so is the end of the part.
-        if constexpr (kSteady) {
-            const bool emptyRuns = !symbol.emptyLines.isEmpty();
-            const std::size_t symbolSize = symbol.Size();
-            while (symbolSize <= Symbol::kShort && i + 2 * kWindow <= n) {
-                std::uint64_t lfBits = 0;
-                std::uint64_t crBits = 0;
-                for (std::size_t k = 0; k < kWindow; k += 16) {
-                    const __m128i block = Load(in + i + k);
-                    Store(o + k, block);
-                    lfBits |= std::uint64_t{static_cast<std::uint32_t>(
-                                  _mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)))}
-                              << k;
-                    crBits |= std::uint64_t{static_cast<std::uint32_t>(
-                                  _mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)))}
-                              << k;
-                }
-                if (crBits != 0 || (emptyRuns && (lfBits & 0xFFFF) == 0xFFFF)) {
-                    break;
-                }
-                for (; lfBits != 0; lfBits &= lfBits - 1) {
-                    // The symbol after the line end at p, and the window's rest after it again.
-                    const auto p = static_cast<std::size_t>(__builtin_ctzll(lfBits)) + 1;
-                    std::memcpy(o + p, symbol.shortBytes, Symbol::kShort);
-                    o += symbolSize;
-                    std::memcpy(o + p, in + i + p, kWindow);
-                }
-                o += kWindow;
-                i += kWindow;
-            }
-        }
-        // A window of 64 bytes from the line's start is stored whole and its first line end
-        // taken from one mask: most lines fit, so the branch on it is one the processor foresees.
-        while (i + kWindow <= n) {
-            std::uint64_t bits = 0;
-            for (std::size_t k = 0; k < kWindow; k += 16) {
-                const __m128i block = Load(in + i + k);
-                Store(o + k, block);
-                const auto lineEnds = static_cast<std::uint32_t>(_mm_movemask_epi8(
-                    _mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, cr))));
-                bits |= std::uint64_t{lineEnds} << k;
-            }
-            if (bits == 0) {
-                o += kWindow;
-                i += kWindow;
-                continue;
-            }
-            const auto at = static_cast<std::size_t>(__builtin_ctzll(bits));
-            o += at;
-            i += at;
-            found = true;
+        found = desktopquoting::ToLineEnd<kSteady>(in, i, n, o, symbol, ask, lineEnd);
+#endif
+        if (!found && !CopyToLineEnd(in, i, n, o)) {
             break;
         }
-#endif
-        if (!found) {
-            while (i < n && in[i] != kLF && in[i] != kCR) {
-                *o++ = in[i++];
-            }
-            if (i == n) {
-                break;
-            }
-        }
-        if (in[i] == kCR && i + 1 < n && in[i + 1] == kLF) {
-            i += 2;
-        } else {
-            // A CR last in the part: an LF first in what comes next belongs to it.
-            afterCR_ = in[i] == kCR && i + 1 == n;
-            ++i;
-        }
+        PassLineEnd(in, i, n, afterCR_);
         lineEnd(ask());
         if (i == n) {
             break;
