@@ -9,13 +9,13 @@
 
 #include "app/MainForm.h"
 #include "app/RunCommand.h"
+#include "app/StoreFailureReport.h"
 #include "platform/DesignFonts.h"
 #include "platform/DesktopClipboard.h"
 #include "platform/DesktopSignals.h"
 #include "platform/ProgramIcon.h"
 #include "platform/ServerTime.h"
 #include "platform/SingleInstance.h"
-#include "platform/StoreFailureReport.h"
 #include "settings/SettingsStore.h"
 
 namespace penmark::app {
@@ -31,7 +31,7 @@ int Run(QApplication& application, platform::SingleInstance& instance, const Com
     // The name notifier panels show for the tray item, and the class of every window on X11
     // (the desktop entry's StartupWMClass).
     QCoreApplication::setApplicationName(QStringLiteral("Penmark"));
-    settings::SetStoreFailureReporter(platform::ReportStoreFailureInWindow);
+    settings::SetStoreFailureReporter(ReportStoreFailureInWindow);
 
     QPointer<MainForm> main = new MainForm();
     // A later start on the same desktop brings this copy forward, or has it run its command
@@ -65,19 +65,19 @@ int Run(QApplication& application, platform::SingleInstance& instance, const Com
     // its close box does.
     // Nobody may be left to answer a message box then: failures to save are told without one.
     platform::OnDesktopClose(main, [main] {
-        settings::SetStoreFailureReporter(platform::ReportStoreFailureWhileClosing);
+        settings::SetStoreFailureReporter(ReportStoreFailureWhileClosing);
         if (!main.isNull()) {
             main->Unload();
         }
     });
     // A session manager asks before the session ends; the position is kept even if the
     // display goes away before the program is told to close.
-    QObject::connect(
-        &application, &QGuiApplication::commitDataRequest, main, [main](QSessionManager&) {
-            settings::SetStoreFailureReporter(platform::ReportStoreFailureWhileClosing);
-            main->SavePosition();
-            settings::SetStoreFailureReporter(platform::ReportStoreFailureInWindow);
-        });
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, main,
+                     [main](QSessionManager&) {
+                         settings::SetStoreFailureReporter(ReportStoreFailureWhileClosing);
+                         main->SavePosition();
+                         settings::SetStoreFailureReporter(ReportStoreFailureInWindow);
+                     });
 
     main->Load();
     main->show();
@@ -89,7 +89,7 @@ int Run(QApplication& application, platform::SingleInstance& instance, const Com
     // the desktop runs one, is given it first.
     platform::DesktopClipboardHandOver(platform::CloseTimeLeft(std::chrono::seconds(1)));
     delete main.data();
-    platform::FinishNotifications();
+    FinishNotifications();
     return status;
 }
 

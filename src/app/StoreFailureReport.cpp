@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/StoreFailureReport.h"
+#include "app/StoreFailureReport.h"
 
 #include <QByteArray>
 #include <QDBusConnection>
@@ -15,7 +15,7 @@
 
 #include "platform/MessageBox.h"
 
-namespace penmark::platform {
+namespace penmark::app {
 
 namespace {
 
@@ -71,9 +71,11 @@ void Notify(const QString& message, bool critical) {
 }  // namespace
 
 void ReportStoreFailureInWindow(const settings::StoreFailure& failure) {
-    const int icon =
-        failure.kind == settings::StoreFailure::Kind::WriteFailed ? MB_ICONERROR : MB_ICONWARNING;
-    MessageBox(settings::DescribeStoreFailure(failure), QStringLiteral("Penmark"), MB_OK | icon);
+    const int icon = failure.kind == settings::StoreFailure::Kind::WriteFailed
+                         ? platform::MB_ICONERROR
+                         : platform::MB_ICONWARNING;
+    platform::MessageBox(settings::DescribeStoreFailure(failure), QStringLiteral("Penmark"),
+                         platform::MB_OK | icon);
 }
 
 void ReportStoreFailureWhileClosing(const settings::StoreFailure& failure) {
@@ -97,4 +99,4 @@ void FinishNotifications() {
     PendingNotifications().clear();
 }
 
-}  // namespace penmark::platform
+}  // namespace penmark::app

@@ -5,7 +5,7 @@
 
 // How the user hears that the settings could not be saved, or that a damaged settings file was
 // copied aside.
-namespace penmark::platform {
+namespace penmark::app {
 
 // While the program runs: a message box, as every other message of the program.
 void ReportStoreFailureInWindow(const settings::StoreFailure& failure);
@@ -19,4 +19,4 @@ void ReportStoreFailureWhileClosing(const settings::StoreFailure& failure);
 // reach the notification service before the program ends.
 void FinishNotifications();
 
-}  // namespace penmark::platform
+}  // namespace penmark::app
