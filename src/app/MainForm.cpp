@@ -262,9 +262,8 @@ void MainForm::RefreshSignMenus() {
     QAction* const entries[] = {menuSig1, menuSig2, menuSig3};
     QPushButton* const buttons[] = {Command2, Command3, Command4};
     for (int slot = 1; slot <= 3; ++slot) {
-        const QString name = settings::GetSetting(
-            settings::keys::App(), settings::keys::DatasSection(),
-            settings::keys::SignatureNameKey(slot), settings::keys::SignatureNameDefault(slot));
+        const QString name = settings::GetDatasSetting(settings::keys::SignatureNameKey(slot),
+                                                       settings::keys::SignatureNameDefault(slot));
         entries[slot - 1]->setText(MenuCaption(name));
         buttons[slot - 1]->setToolTip(PlainTip(QStringLiteral("Copy \u201C%1\u201D").arg(name)));
     }

@@ -17,11 +17,12 @@ namespace penmark::config {
 
 namespace {
 
-QLabel* Caption(QLabel* label, double points) {
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setFont(platform::DesignFont(platform::ProportionalGothicFamily(), points));
-    return label;  // a label paints no background of its own
+// The captions stand at the top left of their labels, in the proportional gothic; a label paints
+// no background of its own.
+constexpr Qt::Alignment kCaption = Qt::AlignLeft | Qt::AlignTop;
+
+QFont CaptionFont(double points) {
+    return platform::DesignFont(platform::ProportionalGothicFamily(), points);
 }
 
 // The frame that the window system has put round a top-level window; empty before the window
@@ -52,11 +53,13 @@ void AboutForm::SetUpWindow() {
 }
 
 void AboutForm::AddControls() {
-    Label1 = Caption(Add<QLabel>(this, "Label1", {120, 240, 2052, 612}, QStringLiteral("Penmark")),
-                     25.5);
-    Label2 = Caption(Add<QLabel>(this, "Label2", {840, 840, 1452, 372},
-                                 QStringLiteral("Version " PENMARK_VERSION)),
-                     13.5);
+    Label1 = PlainCaption(
+        Add<QLabel>(this, "Label1", {120, 240, 2052, 612}, QStringLiteral("Penmark")), kCaption);
+    Label1->setFont(CaptionFont(25.5));
+    Label2 = PlainCaption(Add<QLabel>(this, "Label2", {840, 840, 1452, 372},
+                                      QStringLiteral("Version " PENMARK_VERSION)),
+                          kCaption);
+    Label2->setFont(CaptionFont(13.5));
     Command1 = Add<QPushButton>(this, "Command1", {720, 1800, 852, 372}, QStringLiteral("Ok"));
     Command1->setDefault(true);
     FitCaption(Label1, size());

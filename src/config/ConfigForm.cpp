@@ -28,11 +28,8 @@ namespace penmark::config {
 
 namespace {
 
-QLabel* Caption(QLabel* label) {
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
+// The window's captions stand at the left, in the middle of their height.
+constexpr Qt::Alignment kCaption = Qt::AlignLeft | Qt::AlignVCenter;
 
 // A signature box: several lines, a vertical scroll bar, Enter starts a new line, Tab moves on
 // to the next control.
@@ -102,8 +99,9 @@ void ConfigForm::AddSignaturePages() {
     for (const auto& part : pages) {
         QWidget* page = SSTab1->Page(index++);
         this->*part.caption =
-            Caption(Add<QLabel>(page, part.captionName, {960, part.captionTop, 1095, 255},
-                                QStringLiteral("Menu Status")));
+            PlainCaption(Add<QLabel>(page, part.captionName, {960, part.captionTop, 1095, 255},
+                                     QStringLiteral("Menu Status")),
+                         kCaption);
         this->*part.nameBox = platform::WithoutLengthLimit(
             Add<QLineEdit>(page, part.nameBoxName, {2040, part.nameBoxTop, 4215, 270}));
         this->*part.signatureBox = SignatureEdit(
@@ -113,14 +111,17 @@ void ConfigForm::AddSignaturePages() {
 
 void ConfigForm::AddMemoPage() {
     QWidget* page = SSTab1->Page(3);
-    Defult = Caption(
-        Add<QLabel>(page, "Defult", {600, 2640, 1455, 255}, QStringLiteral("Default Signature")));
+    Defult = PlainCaption(
+        Add<QLabel>(page, "Defult", {600, 2640, 1455, 255}, QStringLiteral("Default Signature")),
+        kCaption);
     CmbSign = Add<QComboBox>(page, "CmbSign", {2040, 2520, 3615, 300});
     CmbSign->setEditable(false);
     CmbSign->setInsertPolicy(QComboBox::NoInsert);
-    Label8 = Caption(Add<QLabel>(page, "Label8", {600, 3000, 1455, 255}, QStringLiteral("Sample")));
+    Label8 = PlainCaption(
+        Add<QLabel>(page, "Label8", {600, 3000, 1455, 255}, QStringLiteral("Sample")), kCaption);
     // What does not fit in the sample is cut off at its edges.
-    SampleSign = Caption(Add<QLabel>(page, "SampleSign", {600, 3480, 5175, 1575}, QString()));
+    SampleSign =
+        PlainCaption(Add<QLabel>(page, "SampleSign", {600, 3480, 5175, 1575}, QString()), kCaption);
     SampleSign->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SampleSign->setWordWrap(true);
 }
@@ -129,14 +130,16 @@ void ConfigForm::AddSymbolPage() {
     QWidget* page = SSTab1->Page(4);
     Frame2 = Add<QGroupBox>(page, "Frame2", {240, 960, 6015, 1935},
                             QStringLiteral("Any Quatatuin Symbol"));
-    Label6[1] = Caption(Add<QLabel>(Frame2, "Label6_1", {240, 480, 3495, 255},
-                                    QStringLiteral("Default Additional Quotation Symbol")));
+    Label6[1] = PlainCaption(Add<QLabel>(Frame2, "Label6_1", {240, 480, 3495, 255},
+                                         QStringLiteral("Default Additional Quotation Symbol")),
+                             kCaption);
     TextADSymbol = platform::WithoutLengthLimit(
         Add<QLineEdit>(Frame2, "TextADSymbol", {1200, 1080, 4455, 270}));
     Frame1 =
         Add<QGroupBox>(page, "Frame1", {240, 3240, 6015, 1815}, QStringLiteral("Default Setting"));
-    Label6[0] = Caption(Add<QLabel>(Frame1, "Label6_0", {240, 480, 2055, 255},
-                                    QStringLiteral("Default Quotation symbol")));
+    Label6[0] = PlainCaption(Add<QLabel>(Frame1, "Label6_0", {240, 480, 2055, 255},
+                                         QStringLiteral("Default Quotation symbol")),
+                             kCaption);
     TextDSymbol =
         platform::WithoutLengthLimit(Add<QLineEdit>(Frame1, "TextDSymbol", {1200, 960, 4455, 270}));
 }
@@ -148,11 +151,12 @@ void ConfigForm::AddButtons() {
 }
 
 void ConfigForm::AddFooter() {
-    Label1 =
-        Caption(Add<QLabel>(this, "Label1", {120, 5640, 1455, 495}, QStringLiteral("Penmark")));
+    Label1 = PlainCaption(
+        Add<QLabel>(this, "Label1", {120, 5640, 1455, 495}, QStringLiteral("Penmark")), kCaption);
     Label1->setFont(platform::DesignFont(platform::CenturyFamily(), 15.75));
-    Label2 = Caption(Add<QLabel>(this, "Label2", {1680, 5760, 975, 255},
-                                 QStringLiteral("Version " PENMARK_VERSION)));
+    Label2 = PlainCaption(Add<QLabel>(this, "Label2", {1680, 5760, 975, 255},
+                                      QStringLiteral("Version " PENMARK_VERSION)),
+                          kCaption);
 }
 
 void ConfigForm::FitCaptions() {

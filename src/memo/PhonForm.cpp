@@ -29,13 +29,8 @@ namespace penmark::memo {
 
 namespace {
 
-// A caption at the top of its label, in plain text.
-QLabel* Caption(QLabel* label, Qt::Alignment horizontal = Qt::AlignLeft) {
-    label->setAlignment(horizontal | Qt::AlignTop);
-    label->setWordWrap(false);  // a caption that does not fit is cut off, not pushed out of sight
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
+// The window's captions stand at the top of their labels, at the left unless told.
+constexpr Qt::Alignment kCaption = Qt::AlignLeft | Qt::AlignTop;
 
 }  // namespace
 
@@ -89,33 +84,42 @@ QRadioButton* PhonForm::AddOption(QGroupBox* frame, QButtonGroup* group, const c
 
 // The heading, the addressee and when the call came.
 void PhonForm::AddHeading() {
-    Label1[0] =
-        Caption(Add<QLabel>(this, "Label1_0", {360, 120, 735, 255}, QStringLiteral("電話メモ")));
+    Label1[0] = PlainCaption(
+        Add<QLabel>(this, "Label1_0", {360, 120, 735, 255}, QStringLiteral("電話メモ")), kCaption);
     Line2 = AddRule("Line2", 1080, 6600, 240);
 
     TxtTO = AddBox("TxtTO", {360, 480, 2055, 270}, QStringLiteral("宛先"));
-    Label2[0] = Caption(Add<QLabel>(this, "Label2_0", {2640, 600, 375, 255}, QStringLiteral("殿")));
+    Label2[0] = PlainCaption(
+        Add<QLabel>(this, "Label2_0", {2640, 600, 375, 255}, QStringLiteral("殿")), kCaption);
     TxtDay = AddBox("TxtDay", {3120, 480, 1215, 270}, QStringLiteral("日"));
-    Label10 = Caption(Add<QLabel>(this, "Label10", {4440, 600, 255, 255}, QStringLiteral("日")));
+    Label10 = PlainCaption(
+        Add<QLabel>(this, "Label10", {4440, 600, 255, 255}, QStringLiteral("日")), kCaption);
     TxtTime = AddBox("TxtTime", {4680, 480, 1575, 270}, QStringLiteral("時間"));
-    Label4 = Caption(Add<QLabel>(this, "Label4", {6360, 600, 255, 255}, QStringLiteral("頃")));
+    Label4 = PlainCaption(Add<QLabel>(this, "Label4", {6360, 600, 255, 255}, QStringLiteral("頃")),
+                          kCaption);
     Line1[0] = AddRule("Line1_0", 360, 6600, 960);
 }
 
 // Who called or came: their department, name and telephone number.
 void PhonForm::AddCaller() {
-    Label3 = Caption(Add<QLabel>(this, "Label3", {480, 1080, 615, 255}, QStringLiteral("相手先")));
-    Label5 = Caption(Add<QLabel>(this, "Label5", {1440, 1320, 495, 255}, QStringLiteral("所属")),
-                     Qt::AlignRight);
+    Label3 = PlainCaption(
+        Add<QLabel>(this, "Label3", {480, 1080, 615, 255}, QStringLiteral("相手先")), kCaption);
+    Label5 =
+        PlainCaption(Add<QLabel>(this, "Label5", {1440, 1320, 495, 255}, QStringLiteral("所属")),
+                     Qt::AlignRight | Qt::AlignTop);
     TxtSec = AddBox("TxtSec", {2040, 1200, 4095, 270}, QString());
-    Label6 = Caption(Add<QLabel>(this, "Label6", {6360, 1320, 255, 255}, QStringLiteral("の")));
-    Label7 = Caption(Add<QLabel>(this, "Label7", {720, 1800, 615, 255}, QStringLiteral("ご氏名")),
-                     Qt::AlignRight);
+    Label6 = PlainCaption(Add<QLabel>(this, "Label6", {6360, 1320, 255, 255}, QStringLiteral("の")),
+                          kCaption);
+    Label7 =
+        PlainCaption(Add<QLabel>(this, "Label7", {720, 1800, 615, 255}, QStringLiteral("ご氏名")),
+                     Qt::AlignRight | Qt::AlignTop);
     TxtName = AddBox("TxtName", {1440, 1680, 1815, 270}, QString());
-    Label9 =
-        Caption(Add<QLabel>(this, "Label9", {3360, 1800, 855, 255}, QStringLiteral("（連絡先）")));
+    Label9 = PlainCaption(
+        Add<QLabel>(this, "Label9", {3360, 1800, 855, 255}, QStringLiteral("（連絡先）")),
+        kCaption);
     TxtTel = AddBox("TxtTel", {4080, 1680, 2055, 270}, QString());
-    Label8 = Caption(Add<QLabel>(this, "Label8", {6240, 1800, 495, 255}, QStringLiteral("様が")));
+    Label8 = PlainCaption(
+        Add<QLabel>(this, "Label8", {6240, 1800, 495, 255}, QStringLiteral("様が")), kCaption);
 }
 
 // Whether they telephoned or came in person.
@@ -153,11 +157,12 @@ void PhonForm::AddMessage() {
 
 // The program's name and version, and the two buttons.
 void PhonForm::AddFooter() {
-    Label1[1] =
-        Caption(Add<QLabel>(this, "Label1_1", {240, 5760, 1455, 495}, QStringLiteral("Penmark")));
+    Label1[1] = PlainCaption(
+        Add<QLabel>(this, "Label1_1", {240, 5760, 1455, 495}, QStringLiteral("Penmark")), kCaption);
     Label1[1]->setFont(platform::DesignFont(platform::CenturyFamily(), 15.75));
-    Label2[1] = Caption(Add<QLabel>(this, "Label2_1", {1800, 5880, 975, 255},
-                                    QStringLiteral("Version " PENMARK_VERSION)));
+    Label2[1] = PlainCaption(Add<QLabel>(this, "Label2_1", {1800, 5880, 975, 255},
+                                         QStringLiteral("Version " PENMARK_VERSION)),
+                             kCaption);
 
     Command1 = Add<QPushButton>(this, "Command1", {3240, 5760, 1815, 375},
                                 QStringLiteral("Copy to Clipbord"));
@@ -191,14 +196,12 @@ void PhonForm::ConnectHandlers() {
 PhonForm::~PhonForm() = default;
 
 void PhonForm::Form_Load() {
-    const int slot = settings::TelSignSlot(
-        settings::GetSetting(settings::keys::App(), settings::keys::DatasSection(),
-                             settings::keys::TelSignKey(), settings::keys::kTelSignDefault));
+    const int slot = settings::TelSignSlot(settings::GetDatasSetting(
+        settings::keys::TelSignKey(), QString::number(settings::keys::kTelSignDefault)));
     QString signature;
     if (slot >= 1 && slot <= 3) {
-        signature = settings::GetSetting(settings::keys::App(), settings::keys::DatasSection(),
-                                         settings::keys::SignatureKey(slot),
-                                         settings::keys::SignatureEditDefault(slot));
+        signature = settings::GetDatasSetting(settings::keys::SignatureKey(slot),
+                                              settings::keys::SignatureEditDefault(slot));
     }
     platform::PutText(TxtMes, QStringLiteral("\r\n\r\n") + signature);
     platform::PutText(TxtTO, QString());

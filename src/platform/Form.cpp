@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -146,6 +147,13 @@ float Form::OuterWidth() const {
 
 float Form::OuterHeight() const {
     return PixelsToTwips(frameGeometry().height(), twipsPerPixel_);
+}
+
+QLabel* Form::PlainCaption(QLabel* label, Qt::Alignment alignment) {
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(alignment);
+    label->setWordWrap(false);  // a caption that does not fit is cut off, not pushed out of sight
+    return label;
 }
 
 int Form::Pixels(double twips) const {

@@ -9,6 +9,7 @@
 
 class QCloseEvent;
 class QKeyEvent;
+class QLabel;
 
 // Every window of the program is a Form. A form is loaded (constructed, then Form_Load runs),
 // shown, possibly modally, and unloaded (Form_Unload runs, the window closes and is destroyed).
@@ -92,6 +93,9 @@ class Form : public QDialog {
         Place(control, at);
         return control;
     }
+    // Makes label a caption: its text shown as plain text (never as markup), on one line, at
+    // alignment in its place.
+    static QLabel* PlainCaption(QLabel* label, Qt::Alignment alignment);
     int Pixels(double twips) const;
 
     void closeEvent(QCloseEvent* event) override;

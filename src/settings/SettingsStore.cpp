@@ -16,6 +16,7 @@
 #include "settings/FileEncoding.h"
 #include "settings/IniReader.h"
 #include "settings/IniWriter.h"
+#include "settings/Keys.h"
 
 // The store reads and writes the INI file itself, in the form QSettings gives it (IniReader.h,
 // IniWriter.h). A read reads the file as it is at that moment. A save reads the file afresh
@@ -192,6 +193,10 @@ QString GetSetting(const QString& appName, const QString& section, const QString
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    int defaultNumber) {
     return GetSetting(appName, section, key, QString::number(defaultNumber));
+}
+
+QString GetDatasSetting(const QString& key, const QString& defaultValue) {
+    return GetSetting(keys::App(), keys::DatasSection(), key, defaultValue);
 }
 
 StoredValues StoredValues::Read(const QString& appName) {

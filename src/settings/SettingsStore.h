@@ -20,6 +20,9 @@ QString GetSetting(const QString& appName, const QString& section, const QString
 // Same, with a numeric default that is returned as its text (0 gives "0", 1 gives "1").
 QString GetSetting(const QString& appName, const QString& section, const QString& key,
                    int defaultNumber);
+// GetSetting of a key in the program's own [Datas] section (keys::App(), keys::DatasSection()):
+// the signatures, their names, the quotation symbols, the memo's signature.
+QString GetDatasSetting(const QString& key, const QString& defaultValue);
 
 // The values of the file as one reading of it finds them, for a window that shows many at
 // once: Get gives what GetSetting gives for the same key at the moment of Read.

@@ -155,8 +155,8 @@ QStringView DefaultSymbolSource::Symbol() {
 }
 
 Q_NEVER_INLINE void DefaultSymbolSource::Read() {
-    symbol_ = settings::GetSetting(settings::keys::App(), settings::keys::DatasSection(),
-                                   settings::keys::DSymbolKey(), settings::keys::SymbolDefault());
+    symbol_ =
+        settings::GetDatasSetting(settings::keys::DSymbolKey(), settings::keys::SymbolDefault());
     read_ = true;
 }
 

@@ -37,9 +37,8 @@ void RefForm::AddControls() {
 RefForm::~RefForm() = default;
 
 void RefForm::Form_Load() {
-    Reftxt->setText(settings::GetSetting(settings::keys::App(), settings::keys::DatasSection(),
-                                         settings::keys::ADSymbolKey(),
-                                         settings::keys::SymbolDefault()));
+    Reftxt->setText(
+        settings::GetDatasSetting(settings::keys::ADSymbolKey(), settings::keys::SymbolDefault()));
     Reftxt->setFocus(Qt::OtherFocusReason);
 }
 

@@ -12,8 +12,7 @@ void CopySignature(int n) {
     if (key.isEmpty()) {
         return;
     }
-    const QString text = settings::GetSetting(settings::keys::App(), settings::keys::DatasSection(),
-                                              key, settings::keys::SignatureCopyDefault());
+    const QString text = settings::GetDatasSetting(key, settings::keys::SignatureCopyDefault());
     clipboard::Clear();
     clipboard::SetText(text);
 }
