@@ -8,8 +8,16 @@
 
 #include "platform/DesktopClipboard.h"
 
-// The clipboard as the commands use it: every command that writes calls Clear, then SetText, once,
-// after its whole result is built; the quotation commands read it once before anything else.
+// The clipboard as the commands use it, and the one statement of its contract:
+// - A command that writes the clipboard is started only once MainForm::ClipboardReady() says the
+//   desktop takes a write now (on Wayland itself, without the focus, it asks for a click first).
+// - It writes once, after its whole result is built: Clear, then SetText (or SetDesktopText).
+// - A command that reads the clipboard reads it once, before anything else: Read for the text in
+//   the program's form, or, for a large text worked on as bytes where HoldsDesktopBytes,
+//   ReadDesktopText into a sink. A read that Failed is told to the user and leaves the clipboard
+//   as it was; one that found NoText (nothing, or a picture) changes nothing; Ended (the program
+//   is ending) is told to nobody. GetText hides failures: it is for the tests.
+// The types below are the desktop layer's (platform/DesktopClipboard.h), where each is described.
 namespace penmark::clipboard {
 
 using platform::ClipboardStatus;

@@ -9,6 +9,8 @@
 
 // The desktop's clipboard, in the program's own text form (CR LF line ends), and as the bytes the
 // desktop holds (UTF-8 with the desktop's line ends) for the commands that work on large texts.
+// The commands use it through clipboard/Clipboard.h, which states the contract: DesktopClipboardX
+// below is clipboard::X there, and what is said of it there is not said again here.
 namespace penmark::platform {
 
 // What a read of the clipboard found.
@@ -58,26 +60,23 @@ struct ProgramText {
     QString failure;  // for Failed: what happened, as a sentence for the user
 };
 
+// Clear at once (clipboard::Clear defers it to the end of the event loop's turn).
 void DesktopClipboardClear();
-// Puts text on the clipboard as plain text, its CR LF pairs written as the desktop's line ends.
-// False when the desktop refused it (the clipboard does not hold it).
+// SetText: the text's CR LF pairs written as the desktop's line ends; false when the desktop
+// refused it (the user is told by clipboard::SetText).
 bool DesktopClipboardSetText(const QString& text);
-// The clipboard's plain text with the desktop's line ends read as CR LF; the empty text when the
-// clipboard holds no text (nothing at all, or only a picture) or could not be read.
+// GetText and Read: the desktop's line ends read as CR LF.
 QString DesktopClipboardText();
-// The same with what the read found.
 ProgramText DesktopClipboardReadText();
 
-// Whether the desktop's clipboard is read and served as bytes by the program itself (X11), so
-// that a command working on the bytes saves two conversions of the whole text.
+// HoldsDesktopBytes: true where the program itself reads and serves the clipboard as bytes
+// (X11), so that a command working on the bytes saves two conversions of the whole text.
 bool DesktopClipboardHoldsBytes();
-// The clipboard's text as the desktop holds it; a text larger than limit bytes is not read.
-DesktopText DesktopClipboardRead(std::size_t limit);
-// The same, handed to sink piece by piece as the clipboard's owner sends it. After a read that did
+// ReadDesktopText, whole or into a sink as the clipboard's owner sends it. After a read that did
 // not end as Text, what the sink took is not the clipboard's text.
+DesktopText DesktopClipboardRead(std::size_t limit);
 ReadOutcome DesktopClipboardRead(std::size_t limit, TextSink& sink);
-// Puts text (UTF-8, the desktop's line ends) on the clipboard; readers get these bytes as they
-// are. False when the desktop refused it.
+// SetDesktopText: readers get these bytes as they are; false when the desktop refused them.
 bool DesktopClipboardSetDesktopText(QByteArray text);
 
 // Before the program ends: hands a text the program itself serves (X11) to the desktop's
