@@ -7,7 +7,8 @@
 # --about open their windows in the running copy. While one of them is open, a command that
 # would open another window brings the open one back instead, and its start ends with status 1
 # and a line that says why; the clipboard commands still run, and once the open window has
-# closed the refused one opens.
+# closed the refused one opens. The toolkit's own options (-platform, -display) go with a
+# command as they go with a plain start.
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
@@ -35,6 +36,8 @@ e2e_later_start --signature 2
 e2e_expect_clipboard "Second signature"
 e2e_later_start --signature=1
 e2e_expect_clipboard "Please Type Your Penmark."
+e2e_later_start -platform xcb -display "$DISPLAY" --signature 3
+e2e_expect_clipboard "Third signature"
 e2e_offer $'first line\nsecond line'
 e2e_later_start --quote
 e2e_expect_clipboard $'>> first line\n>> second line'
