@@ -95,6 +95,7 @@ holds() {
 # xclip says it waits before the server has made it the owner, so the clipboard itself is asked:
 # the previous case's owner may still hold it for a moment.
 own() {
+    : >"$work/xclip.log"  # there before the background xclip opens it, for the poll below
     xclip -quiet -selection clipboard -i "$1" >"$work/xclip.log" 2>&1 &
     xclip_pid=$!
     if ! desktop_poll 30 grep -q "Waiting for selection" "$work/xclip.log" ||
