@@ -240,7 +240,11 @@ void ConfigForm::Form_Load() {
 
 void ConfigForm::ShowSample(int slot) {
     const QPlainTextEdit* box = SignatureBox(slot);
-    SampleSign->setText(box != nullptr ? platform::ToBoxText(platform::TextOf(box)) : QString());
+    // The sample shows a few lines; a label with a text of megabytes would lay all of it out at
+    // every paint.
+    constexpr qsizetype kSampleChars = 16384;
+    SampleSign->setText(
+        box != nullptr ? platform::ToBoxText(platform::TextOf(box)).left(kSampleChars) : QString());
 }
 
 void ConfigForm::CmbSign_Click() {

@@ -4,49 +4,46 @@
 namespace penmark::platform {
 
 namespace {
-// Calls onBreak for each line break of text (CR LF counting once; with blockBreaks, U+2029 as
-// well) and onOther for every other character.
-template <class Break, class Other>
-void ForEachBreak(QStringView text, bool blockBreaks, Break onBreak, Other onOther) {
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == u'\r') {
-            if (i + 1 < n && text[i + 1] == u'\n') {
-                ++i;
-            }
-            onBreak();
-        } else if (c == u'\n' || (blockBreaks && c == QChar::ParagraphSeparator)) {
-            onBreak();
-        } else {
-            onOther(c);
-        }
-    }
+bool IsBreak(QChar c, bool blockBreaks) {
+    return c == u'\r' || c == u'\n' || (blockBreaks && c == QChar::ParagraphSeparator);
 }
 
-QString ToCrLf(QStringView text, bool blockBreaks) {
+// text with each line break (CR LF counting once; with blockBreaks, U+2029 as well) replaced
+// by lineEnd; the characters between breaks are copied a run at a time.
+QString ReplaceBreaks(QStringView text, bool blockBreaks, QStringView lineEnd) {
     QString out;
-    out.reserve(text.size() + text.size() / 8);
-    ForEachBreak(
-        text, blockBreaks, [&out] { out += QLatin1String("\r\n"); }, [&out](QChar c) { out += c; });
+    out.reserve(text.size() + (lineEnd.size() > 1 ? text.size() / 8 : 0));
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        qsizetype j = i;
+        while (j < n && !IsBreak(text[j], blockBreaks)) {
+            ++j;
+        }
+        out.append(text.sliced(i, j - i));
+        if (j == n) {
+            break;
+        }
+        if (text[j] == u'\r' && j + 1 < n && text[j + 1] == u'\n') {
+            ++j;
+        }
+        out.append(lineEnd);
+        i = j + 1;
+    }
     return out;
 }
 }  // namespace
 
 QString ToBoxText(QStringView text) {
-    QString out;
-    out.reserve(text.size());
-    ForEachBreak(
-        text, false, [&out] { out += u'\n'; }, [&out](QChar c) { out += c; });
-    return out;
+    return ReplaceBreaks(text, false, u"\n");
 }
 
 QString FromBoxText(QStringView text) {
-    return ToCrLf(text, false);
+    return ReplaceBreaks(text, false, u"\r\n");
 }
 
 QString FromDocumentText(QStringView raw) {
-    return ToCrLf(raw, true);
+    return ReplaceBreaks(raw, true, u"\r\n");
 }
 
 }  // namespace penmark::platform

@@ -9,10 +9,15 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "platform/DesktopClipboard.h"
 #include "platform/MessageBox.h"
@@ -101,6 +106,73 @@ class BoxFilter : public QObject {
     bool paste_;
 };
 
+// A box text from this size on goes in in pieces, one per turn of the event loop: a text
+// document takes some microseconds for every line, and a window whose box holds a signature of
+// many megabytes opens at once and fills its box while the user can already look around.
+constexpr qsizetype kPieceChars = 128 * 1024;
+
+// Where the piece of text that starts at from ends: after kPieceChars characters, never
+// between the halves of a surrogate pair or of a CR LF.
+qsizetype PieceEnd(QStringView text, qsizetype from) {
+    qsizetype end = std::min(text.size(), from + kPieceChars);
+    if (end < text.size() &&
+        (text[end - 1].isHighSurrogate() || (text[end - 1] == u'\r' && text[end] == u'\n'))) {
+        ++end;
+    }
+    return end;
+}
+
+// What is still to go into a box (in the program's form, converted a piece at a time), a child
+// of the box: the box is read-only until it is in.
+class PendingText : public QObject {
+  public:
+    PendingText(QPlainTextEdit* box, QString rest)
+        : QObject(box), box_(box), rest_(std::move(rest)), wasReadOnly_(box->isReadOnly()) {
+        setObjectName(QLatin1String(kName));
+        box_->setReadOnly(true);
+        box_->document()->setUndoRedoEnabled(false);
+        timer_.setInterval(0);
+        connect(&timer_, &QTimer::timeout, this, [this] { Step(); });
+        timer_.start();
+    }
+
+    static constexpr char kName[] = "penmark-pending-text";
+
+    // The text that is not in the box yet, in the program's form.
+    QStringView Rest() const { return QStringView(rest_).sliced(at_); }
+
+  private:
+    void Step() {
+        const qsizetype end = PieceEnd(rest_, at_);
+        QTextCursor cursor(box_->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(ToBoxText(QStringView(rest_).sliced(at_, end - at_)));
+        at_ = end;
+        if (at_ < rest_.size()) {
+            return;
+        }
+        timer_.stop();
+        box_->document()->setUndoRedoEnabled(true);
+        box_->document()->setModified(false);
+        box_->setReadOnly(wasReadOnly_);
+        deleteLater();
+        // Gone from the box's children at once: TextOf no longer adds the rest.
+        setParent(nullptr);
+    }
+
+    QPlainTextEdit* box_;
+    QString rest_;
+    qsizetype at_ = 0;
+    bool wasReadOnly_;
+    QTimer timer_;
+};
+
+PendingText* PendingOf(const QPlainTextEdit* box) {
+    // A plain class without a meta-object of its own: found by its name.
+    return dynamic_cast<PendingText*>(
+        box->findChild<QObject*>(QLatin1String(PendingText::kName), Qt::FindDirectChildrenOnly));
+}
+
 void Filter(QWidget* box, bool lineBreaks, bool paste) {
     auto* filter = new BoxFilter(box, lineBreaks, paste);
     box->installEventFilter(filter);
@@ -116,7 +188,12 @@ void PutText(QLineEdit* box, const QString& text) {
 }
 
 void PutText(QPlainTextEdit* box, const QString& text) {
-    box->setPlainText(ToBoxText(text));
+    delete PendingOf(box);
+    const qsizetype first = PieceEnd(text, 0);
+    box->setPlainText(ToBoxText(QStringView(text).first(first)));
+    if (first < text.size()) {
+        new PendingText(box, text.sliced(first));
+    }
 }
 
 QString TextOf(const QLineEdit* box) {
@@ -124,7 +201,30 @@ QString TextOf(const QLineEdit* box) {
 }
 
 QString TextOf(const QPlainTextEdit* box) {
-    return FromDocumentText(box->document()->toRawText());
+    QString text = FromDocumentText(box->document()->toRawText());
+    if (const PendingText* pending = PendingOf(box)) {
+        text += FromBoxText(pending->Rest());  // every line break as CR LF, as from the box
+    }
+    return text;
+}
+
+QString TextStartOf(const QPlainTextEdit* box, qsizetype chars) {
+    QString start;
+    for (QTextBlock block = box->document()->firstBlock(); block.isValid() && start.size() < chars;
+         block = block.next()) {
+        if (block != box->document()->firstBlock()) {
+            start += QLatin1String("\r\n");
+        }
+        start += FromBoxText(block.text());
+    }
+    if (const PendingText* pending = PendingOf(box); pending != nullptr && start.size() < chars) {
+        start += FromBoxText(pending->Rest().first(std::min(pending->Rest().size(), chars)));
+    }
+    return start.left(chars);
+}
+
+bool IsFilling(const QPlainTextEdit* box) {
+    return PendingOf(box) != nullptr;
 }
 
 QLineEdit* WithoutLengthLimit(QLineEdit* box) {

@@ -12,7 +12,14 @@ class QPlainTextEdit;
 namespace penmark::platform {
 
 void PutText(QLineEdit* box, const QString& text);
+// A large text goes into a multi-line box in pieces, one per turn of the event loop, so that
+// the window opens at once; the box is read-only until all of it is in, and TextOf gives the
+// whole text meanwhile.
 void PutText(QPlainTextEdit* box, const QString& text);
+// The first chars characters of TextOf(box), without the rest of a large text.
+QString TextStartOf(const QPlainTextEdit* box, qsizetype chars);
+// Whether a large text is still going into the box.
+bool IsFilling(const QPlainTextEdit* box);
 QString TextOf(const QLineEdit* box);
 // The raw text of the box's document keeps every character as typed (the plain-text form would
 // turn a no-break space into a space, and a U+2028 into a line break); its blocks are separated

@@ -362,7 +362,12 @@ QString UnescapeIniText(QByteArrayView raw) {
             while (j < size && raw[j] != '\\' && raw[j] != '"') {
                 ++j;
             }
-            result += fromUtf8(raw.sliced(i, j - i));
+            // Decoded in place: UTF-8 never gives more UTF-16 units than it has bytes.
+            const qsizetype before = result.size();
+            result.resize(before + (j - i));
+            const QChar* end =
+                fromUtf8.appendToBuffer(result.data() + before, raw.sliced(i, j - i));
+            result.truncate(end - result.constData());
             i = j;
         }
     }

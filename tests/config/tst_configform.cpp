@@ -26,6 +26,8 @@
 #include "platform/MessageBox.h"
 #include "platform/TabControl.h"
 #include "platform/TextBoxLines.h"
+#include "platform/TextBoxes.h"
+#include "settings/Keys.h"
 #include "settings/SettingsStore.h"
 #include "support/ConfigHome.h"
 #include "support/SettingsProbe.h"
@@ -824,6 +826,38 @@ class TstConfigForm : public QObject {
               static_cast<QWidget*>(config.Command1), static_cast<QWidget*>(config.Command3)}) {
             QVERIFY(control->isVisible());
         }
+    }
+
+    // A signature of megabytes: the window opens with the start of it in the box and fills the
+    // rest in while it is open, the box read-only until then; "O    K" pressed at once stores
+    // the whole text, and so does one pressed once the box is full, after an edit.
+    void largeSignatureFillsInWhileOpen() {
+        QString large;
+        for (int i = 0; large.size() < 3 * 1024 * 1024; ++i) {
+            large += QStringLiteral("行 %1 of a pasted signature 山田\u3000太郎\u2028\r\n").arg(i);
+        }
+        home_.Put(kDatas, QStringLiteral("Penmark1"), large);
+        {
+            ConfigForm& config = Shown();
+            QVERIFY(platform::IsFilling(config.Penmark1));
+            QVERIFY(config.Penmark1->isReadOnly());
+            QCOMPARE(platform::TextOf(config.Penmark1), large);
+            QTest::mouseClick(config.Command2, Qt::LeftButton);
+            QTRY_VERIFY(form_.isNull());
+        }
+        QCOMPARE(GetSetting(keys::App(), kDatas, QStringLiteral("Penmark1"), QString()), large);
+
+        ConfigForm& config = Shown();
+        QTRY_VERIFY_WITH_TIMEOUT(!platform::IsFilling(config.Penmark1), 60000);
+        QVERIFY(!config.Penmark1->isReadOnly());
+        QCOMPARE(platform::TextOf(config.Penmark1), large);
+        QVERIFY(!config.Penmark1->document()->isUndoAvailable());
+        config.Penmark1->moveCursor(QTextCursor::End);
+        config.Penmark1->setFocus();
+        QTest::keyClicks(config.Penmark1, QStringLiteral("end"));
+        QTest::mouseClick(config.Command2, Qt::LeftButton);
+        QCOMPARE(GetSetting(keys::App(), kDatas, QStringLiteral("Penmark1"), QString()),
+                 large + QStringLiteral("end"));
     }
 
     // The sample keeps its size; a signature longer than it is cut off, not shown elsewhere.
