@@ -48,8 +48,9 @@ TEST_PACKAGES=(
     haskell-gtk-sni-tray-utils dbus-x11 weston xwayland wl-clipboard
     # the clipboard next to a real clipboard manager, and the test owner's manager reflex
     xfce4-clipman libxcb-xfixes0-dev
-    # a sway session with its bar and a Wayland terminal, and KDE's compositor
-    sway waybar foot jq kwin-wayland
+    # a sway session with its bar and a Wayland terminal, KDE's compositor (getcap tells its file
+    # capability)
+    sway waybar foot jq kwin-wayland libcap2-bin
     # GNOME's window manager and compositor, its settings tools
     mutter libglib2.0-bin
     # input methods

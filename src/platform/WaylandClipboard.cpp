@@ -757,6 +757,8 @@ struct WaylandClipboard::State {
     bool busy = false;         // a read or a write is under way
 
     ~State() {
+        // Before the connection it watches is closed.
+        delete notifier;
         if (server != nullptr) {
             QMetaObject::invokeMethod(
                 server, [this] { server->Stop(); }, Qt::BlockingQueuedConnection);
