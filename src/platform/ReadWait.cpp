@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QMetaObject>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -28,19 +29,19 @@ std::vector<Deferred>& DeferredRuns() {
     return runs;
 }
 
-// Hands what waited for the read's end to the event loop: a later wait of the same read (the next
-// chunk) may take that turn, and the runs then wait again for its end.
-void ReleaseDeferred() {
+// Runs what waited for the read's end, in the order asked, once the event loop turns after it. A
+// later wait of the same read (the next chunk) may take that turn: everything then waits on, in
+// its place, for that wait's end.
+void RunDeferred() {
+    if (ReadUnderWay()) {
+        return;
+    }
     std::vector<Deferred> runs;
     std::swap(runs, DeferredRuns());
     for (Deferred& deferred : runs) {
-        if (deferred.context.isNull()) {
-            continue;
+        if (!deferred.context.isNull()) {
+            deferred.run();
         }
-        QTimer::singleShot(0, deferred.context.data(),
-                           [context = deferred.context.data(), run = std::move(deferred.run)] {
-                               WhenNoRead(context, run);
-                           });
     }
 }
 
@@ -48,7 +49,8 @@ struct WaitCount {
     WaitCount() { ++waitsUnderWay; }
     ~WaitCount() {
         if (--waitsUnderWay == 0 && !DeferredRuns().empty()) {
-            ReleaseDeferred();
+            QMetaObject::invokeMethod(QCoreApplication::instance(), &RunDeferred,
+                                      Qt::QueuedConnection);
         }
     }
     WaitCount(const WaitCount&) = delete;
