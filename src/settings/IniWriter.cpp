@@ -225,7 +225,8 @@ QStringList LostInWriting(const QList<StoredSetting>& settings) {
     // large file is not read back whole.
     QStringList lost;
     for (const StoredSetting& setting : settings) {
-        const QList<StoredSetting> back = ReadAll(WriteAll({{setting.fullKey, QString(), std::nullopt}}));
+        const QList<StoredSetting> back =
+            ReadAll(WriteAll({{setting.fullKey, QString(), std::nullopt}}));
         if (back.size() != 1 || back.first().fullKey != setting.fullKey ||
             (!setting.written && HasLoneSurrogate(setting.text))) {
             lost.append(setting.fullKey);
