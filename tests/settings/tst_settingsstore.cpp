@@ -666,7 +666,13 @@ void TstSettingsStore::failedSyncIsAFailedSave() {
     QVERIFY(WriteFile(IniPath(), old));
     // The disk fails one sync of the save with EIO (strace's fault injection).
     QProcess process;
-    process.setProcessEnvironment(ProbeEnvironment(configHome_, Home()));
+    QProcessEnvironment environment = ProbeEnvironment(configHome_, Home());
+    // LeakSanitizer cannot run under ptrace; the sanitizer build would end the probe at its exit.
+    const QString asan = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(
+        QStringLiteral("ASAN_OPTIONS"),
+        asan + QLatin1String(asan.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
+    process.setProcessEnvironment(environment);
     process.start(strace, {QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-o"),
                            QStringLiteral("/dev/null"), QStringLiteral("-e"),
                            QStringLiteral("trace=fsync"), QStringLiteral("-e"),
