@@ -34,7 +34,7 @@ struct Reply {
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
     Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
         c, xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name), nullptr));
-    return reply.p != nullptr ? reply.p->atom : XCB_ATOM_NONE;
+    return reply.p != nullptr ? reply.p->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 // Whether window, or a window below it, is viewable and carries pid as its _NET_WM_PID.
