@@ -148,8 +148,12 @@ const Table& TheTable() {
 
 }  // namespace
 
-std::uint8_t ClassOf(char32_t c) {
-    return c < 0x10000 ? TheTable().bmp[c] : Compute(c);
+const std::uint8_t* BmpClasses() {
+    return TheTable().bmp.data();
+}
+
+std::uint8_t ClassBeyond(char32_t c) {
+    return Compute(c);
 }
 
 qsizetype TextColumns(QStringView text) {

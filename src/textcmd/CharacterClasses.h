@@ -23,8 +23,14 @@ enum Class : std::uint8_t {
     kJoiner = 64,     // the zero width joiner: the character after it belongs to it
 };
 
-// The classes of a code point (a lone surrogate is a narrow character of a word).
-std::uint8_t ClassOf(char32_t c);
+// The classes of every code point below U+10000 (a lone surrogate is a narrow character of a
+// word), read once; and of a code point from U+10000 on, looked up when asked.
+const std::uint8_t* BmpClasses();
+std::uint8_t ClassBeyond(char32_t c);
+
+inline std::uint8_t ClassOf(char32_t c) {
+    return c < 0x10000 ? BmpClasses()[c] : ClassBeyond(c);
+}
 
 // Columns of a code point: two for Wide and Fullwidth, one for every other character.
 inline int Columns(char32_t c) {

@@ -3,12 +3,108 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "textcmd/LineScan.h"
+
+// The text is searched for the symbol's first character, not for line ends: a mail of short lines
+// or of empty ones has many line ends and few symbols. Each place found is taken off when a line
+// starts there and the whole symbol follows. A line starts at the text's start and after a CR or a
+// CR LF, unless that CR is part of a symbol taken off (its characters end no line). The runs
+// between the symbols are copied in blocks of eight units, into a result with room for a block
+// beyond its end. Quoted empty lines, the symbol and CR LF again and again, go sixteen units at a
+// time: a block that is such lines gives their line ends.
+
 namespace penmark::textcmd {
 
 namespace {
 
 constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
+// The result is made with room for two block stores beyond its end.
+constexpr qsizetype kSlack = 16;
+
+bool SameUnits(const char16_t* a, const char16_t* b, qsizetype count) {
+    for (qsizetype k = 0; k < count; ++k) {
+        if (a[k] != b[k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Copies count units, eight at a time while the source has them (readable is how many units from
+// there on are the text's); up to seven units beyond count may be written.
+void CopyUnits(char16_t* to, const char16_t* from, qsizetype count, qsizetype readable) {
+    if (count > 64 || readable < count + 8) {
+        std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(char16_t));
+        return;
+    }
+    for (qsizetype k = 0; k < count; k += 8) {
+        std::memcpy(to + k, from + k, 8 * sizeof(char16_t));
+    }
+}
+
+// Lines that are the symbol alone: (symbol CR LF) as many times as sixteen units hold.
+struct EmptyLines {
+    bool usable = false;
+    int lines = 0;  // in a block
+    int units = 0;  // of a block
+#if defined(__SSE2__)
+    __m128i first = _mm_setzero_si128();
+    __m128i second = _mm_setzero_si128();
+    __m128i ends = _mm_setzero_si128();  // CR LF eight times
+
+    explicit EmptyLines(QStringView symbol) {
+        const qsizetype line = symbol.size() + 2;
+        if (line > 16 || symbol.contains(QChar(kCR)) || symbol.contains(QChar(kLF))) {
+            return;
+        }
+        usable = true;
+        lines = static_cast<int>(16 / line);
+        units = static_cast<int>(lines * line);
+        char16_t block[16] = {};
+        char16_t crlf[8];
+        for (int k = 0; k < lines; ++k) {
+            std::memcpy(block + k * line, symbol.utf16(),
+                        static_cast<std::size_t>(symbol.size()) * sizeof(char16_t));
+            block[k * line + symbol.size()] = kCR;
+            block[k * line + symbol.size() + 1] = kLF;
+        }
+        for (int k = 0; k < 8; k += 2) {
+            crlf[k] = kCR;
+            crlf[k + 1] = kLF;
+        }
+        first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+        second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8));
+        ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crlf));
+    }
+
+    // Whether the block at in (sixteen units readable) starts with such lines.
+    bool At(const char16_t* in) const {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 8));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_packs_epi16(_mm_cmpeq_epi16(a, first), _mm_cmpeq_epi16(b, second))));
+        const unsigned wanted = (1u << units) - 1;
+        return (mask & wanted) == wanted;
+    }
+
+    // Writes the block's line ends at out (two stores of CR LF four times).
+    void Put(char16_t* out) const {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), ends);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), ends);
+    }
+#else
+    explicit EmptyLines(QStringView) {}
+    bool At(const char16_t*) const {
+        return false;
+    }
+    void Put(char16_t*) const {}
+#endif
+};
 
 }  // namespace
 
@@ -20,43 +116,44 @@ QString Unquote(const QString& text, QStringView symbol) {
     }
     const char16_t* const in = QStringView(text).utf16();
     const char16_t* const sym = symbol.utf16();
-    const std::size_t symbolBytes = static_cast<std::size_t>(s) * sizeof(char16_t);
-    const QStringView view(text);
+    const EmptyLines empty(symbol);
 
     // The text is copied across in the runs between the symbols taken off; the copy starts with
     // the first symbol found, so a text with none comes back shared, without a copy.
     QString result;
     char16_t* out = nullptr;
     qsizetype written = 0;
-    qsizetype copied = 0;  // the text before this is in the result or was taken off
+    qsizetype copied = 0;     // the text before this is in the result or was taken off
+    qsizetype symbolEnd = 0;  // the end of the last symbol taken off
 
-    qsizetype start = 0;  // the first character of the line
-    while (true) {
-        qsizetype scanFrom = start;
-        if (n - start >= s && in[start] == sym[0] &&
-            std::memcmp(in + start, sym, symbolBytes) == 0) {
-            if (out == nullptr) {
-                result = QString(n - s, Qt::Uninitialized);
-                out = reinterpret_cast<char16_t*>(result.data());
-            }
-            const qsizetype run = start - copied;
-            std::memcpy(out + written, in + copied,
-                        static_cast<std::size_t>(run) * sizeof(char16_t));
-            written += run;
-            copied = start + s;
-            scanFrom = copied;
+    for (qsizetype p = scan::Find(in, 0, n, sym[0]); p + s <= n; p = scan::Find(in, p, n, sym[0])) {
+        const bool lineStart =
+            p == 0 || (in[p - 1] == kCR && p - 1 >= symbolEnd) ||
+            (in[p - 1] == kLF && p >= 2 && in[p - 2] == kCR && p - 2 >= symbolEnd);
+        if (!lineStart || !SameUnits(in + p, sym, s)) {
+            ++p;
+            continue;
         }
-        const qsizetype cr = view.indexOf(QChar(kCR), scanFrom);
-        if (cr < 0) {
-            break;
+        if (out == nullptr) {
+            result = QString(n - s + kSlack, Qt::Uninitialized);
+            out = reinterpret_cast<char16_t*>(result.data());
         }
-        start = cr + 1;
-        if (start < n && in[start] == kLF) {
-            ++start;
+        const qsizetype run = p - copied;
+        CopyUnits(out + written, in + copied, run, n - copied);
+        written += run;
+        if (empty.usable && p + 16 <= n && empty.At(in + p)) {
+            do {
+                empty.Put(out + written);
+                written += 2 * empty.lines;
+                p += empty.units;
+                symbolEnd = p - 2;
+                copied = p;
+            } while (p + 16 <= n && empty.At(in + p));
+            continue;  // a line starts at p: it is looked at again
         }
-        if (start >= n) {
-            break;
-        }
+        copied = p + s;
+        symbolEnd = copied;
+        p = copied;  // the next search starts after the symbol
     }
     if (out == nullptr) {
         return text;
@@ -65,7 +162,7 @@ QString Unquote(const QString& text, QStringView symbol) {
     std::memcpy(out + written, in + copied, static_cast<std::size_t>(rest) * sizeof(char16_t));
     written += rest;
     result.truncate(written);
-    if (n - s - written > written / 8) {
+    if (n - s + kSlack - written > written / 8) {
         result.squeeze();
     }
     return result;

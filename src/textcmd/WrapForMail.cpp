@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "textcmd/WrapForMail.h"
 
+#include <QVarLengthArray>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstring>
+#include <optional>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 #include "textcmd/CharacterClasses.h"
+#include "textcmd/LineScan.h"
 
 // Most lines of a mail are short: a line of no more than width / 2 UTF-16 units cannot be wider
 // than the width (no character takes more than two columns, and one of two units takes two at
@@ -48,23 +53,6 @@ char16_t AllUnits(const char16_t* p, qsizetype n) {
     return all;
 }
 
-bool IsBlank(char16_t c) {
-    return c == u' ' || c == u'\t';
-}
-
-// The columns of line without its trailing spaces and tabs.
-qsizetype VisibleColumns(QStringView line) {
-    qsizetype end = line.size();
-    while (end > 0 && IsBlank(line.utf16()[end - 1])) {
-        --end;
-    }
-    const QStringView shown = line.first(end);
-    if (AllUnits(shown.utf16(), shown.size()) < kFirstWide) {
-        return shown.size();
-    }
-    return TextColumns(shown);
-}
-
 // Whether a line may break between a character of classes before and one of classes after.
 bool BreakAllowed(std::uint8_t before, std::uint8_t after) {
     if ((after & (kExtending | kSpace | kNoStart)) != 0 || (before & (kJoiner | kNoEnd)) != 0) {
@@ -76,98 +64,256 @@ bool BreakAllowed(std::uint8_t before, std::uint8_t after) {
     return ((before | after) & kWordBreak) != 0;
 }
 
-// Appends line, whose first run units are its quotation symbols, broken into pieces of at most
-// width columns where the rules allow it.
-void BreakLine(QStringView line, qsizetype run, int width, QString& out) {
-    const QStringView prefix = line.first(run);
-    const qsizetype prefixColumns = TextColumns(prefix);
-    qsizetype emitted = 0;              // the start of the piece being filled, for the output
+// Breaks for a line with characters beyond the plane: one pass over the line, character by
+// character, noting the last place it may break and breaking there when a character would go
+// past the width.
+QVarLengthArray<qsizetype, 8> BreaksAnyPlane(QStringView line, qsizetype run,
+                                             qsizetype prefixColumns, int width) {
+    QVarLengthArray<qsizetype, 8> breaks;
     qsizetype pieceStart = run;         // the first character of the piece after its symbols
     qsizetype columns = prefixColumns;  // the piece's columns so far, its spaces included
     qsizetype candidate = -1;           // the last place in the piece where it may break
     qsizetype columnsAtCandidate = 0;
     std::uint8_t before = 0;
-    for (qsizetype i = run; i < line.size();) {
-        qsizetype units = 1;
-        const char32_t c = CodePointAt(line, i, units);
-        const std::uint8_t classes = ClassOf(c);
-        if (i > pieceStart && BreakAllowed(before, classes)) {
-            candidate = i;
+    const std::uint8_t* const bmp = BmpClasses();
+    const char16_t* const in = line.utf16();
+    const qsizetype n = line.size();
+    for (qsizetype i = run; i < n;) {
+        const qsizetype at = i;
+        const char16_t unit = in[i++];
+        std::uint8_t classes;
+        if (Q_LIKELY(unit < 0xD800 || unit >= 0xE000)) {
+            classes = bmp[unit];
+        } else if (unit < 0xDC00 && i < n && in[i] >= 0xDC00 && in[i] < 0xE000) {
+            classes = ClassBeyond(0x10000 + ((char32_t{unit} - 0xD800) << 10) +
+                                  (char32_t{in[i]} - 0xDC00));
+            ++i;
+        } else {
+            classes = bmp[unit];
+        }
+        if (at > pieceStart && BreakAllowed(before, classes)) {
+            candidate = at;
             columnsAtCandidate = columns;
         }
-        const int w = (classes & kWide) != 0 ? 2 : 1;
+        const qsizetype w = 1 + (classes & kWide);
         if ((classes & kSpace) == 0 && columns + w > width && candidate > pieceStart) {
-            out.append(line.sliced(emitted, candidate - emitted));
-            out.append(QLatin1String("\r\n"));
-            out.append(prefix);
+            breaks.append(candidate);
             columns = prefixColumns + (columns - columnsAtCandidate);
-            emitted = candidate;
             pieceStart = candidate;
             candidate = -1;
         }
         columns += w;
         before = classes;
-        i += units;
     }
-    out.append(line.sliced(emitted));
+    return breaks;
+}
+
+// Breaks for a line of characters of the plane: each piece is measured up to the first character
+// that would go past the width (narrow: by counting units; else column by column), and the break
+// is the last place before it where the line may break, or, for a word longer than the room, the
+// first one after it. The same places as BreaksAnyPlane finds, looking only at the characters
+// around each break.
+QVarLengthArray<qsizetype, 8> BreaksInPlane(QStringView line, qsizetype run,
+                                            qsizetype prefixColumns, int width, bool narrow) {
+    QVarLengthArray<qsizetype, 8> breaks;
+    const std::uint8_t* const bmp = BmpClasses();
+    const char16_t* const in = line.utf16();
+    const qsizetype n = line.size();
+    const auto allowedAt = [&](qsizetype at) { return BreakAllowed(bmp[in[at - 1]], bmp[in[at]]); };
+    const qsizetype room = std::max<qsizetype>(0, width - prefixColumns);
+    qsizetype pieceStart = run;
+    while (true) {
+        // The first character that would go past the width; spaces never do.
+        qsizetype over = pieceStart;
+        if (narrow) {
+            over = std::min(n, pieceStart + room);
+        } else {
+            for (qsizetype columns = prefixColumns;
+                 over < n && columns + 1 + (bmp[in[over]] & kWide) <= width; ++over) {
+                columns += 1 + (bmp[in[over]] & kWide);
+            }
+        }
+        while (over < n && (bmp[in[over]] & kSpace) != 0) {
+            ++over;
+        }
+        if (over >= n) {
+            return breaks;
+        }
+        qsizetype at = over;
+        while (at > pieceStart && !allowedAt(at)) {
+            --at;
+        }
+        if (at == pieceStart) {
+            for (at = over + 1; at < n && !allowedAt(at); ++at) {
+            }
+            if (at >= n) {
+                return breaks;
+            }
+        }
+        breaks.append(at);
+        pieceStart = at;
+    }
+}
+
+// The result, written with plain copies into a block that grows by half when it must.
+class Output {
+  public:
+    explicit Output(qsizetype size) : text_(size, Qt::Uninitialized), data_(Data()) {}
+    void Put(const char16_t* from, qsizetype count) {
+        if (Q_UNLIKELY(size_ + count > text_.size())) {
+            text_.resize(std::max(size_ + count, text_.size() + text_.size() / 2));
+            data_ = Data();
+        }
+        std::memcpy(data_ + size_, from, static_cast<std::size_t>(count) * sizeof(char16_t));
+        size_ += count;
+    }
+    void Put(QStringView part) { Put(part.utf16(), part.size()); }
+    QString Finish() {
+        text_.truncate(size_);
+        text_.squeeze();
+        return std::move(text_);
+    }
+
+  private:
+    char16_t* Data() { return reinterpret_cast<char16_t*>(text_.data()); }
+    QString text_;
+    char16_t* data_;
+    qsizetype size_ = 0;
+};
+
+// The places where line breaks, whose first run units are its quotation symbols; all is its units
+// ORed together.
+QVarLengthArray<qsizetype, 8> LineBreaks(QStringView line, qsizetype run, int width, char16_t all) {
+    const qsizetype prefixColumns = run == 0 ? 0 : TextColumns(line.first(run));
+    const bool beyond = all >= 0xD800 && std::any_of(line.begin(), line.end(),
+                                                     [](QChar c) { return c.isSurrogate(); });
+    return beyond ? BreaksAnyPlane(line, run, prefixColumns, width)
+                  : BreaksInPlane(line, run, prefixColumns, width, all < kFirstWide);
 }
 
 }  // namespace
 
 qsizetype QuotationRun(QStringView line, const QStringList& symbols) {
     qsizetype run = 0;
-    while (true) {
+    while (run < line.size()) {
         qsizetype longest = 0;
         for (const QString& symbol : symbols) {
-            if (symbol.size() > longest && line.sliced(run).startsWith(symbol)) {
+            if (symbol.size() > longest && symbol.front() == line[run] &&
+                line.sliced(run).startsWith(symbol)) {
                 longest = symbol.size();
             }
         }
         if (longest == 0) {
-            return run;
+            break;
         }
         run += longest;
     }
+    return run;
 }
 
 QString WrapForMail(const QString& text, int width, const QStringList& symbols) {
     width = std::max(width, 1);
     const QStringView view(text);
     const qsizetype n = text.size();
-    const char16_t* const in = QStringView(text).utf16();
-    QString out;
-    bool changed = false;
-    qsizetype copied = 0;  // the text before this is in out
-    qsizetype start = 0;
-    while (start < n) {
-        const qsizetype cr = view.indexOf(QChar(kCR), start);
-        const qsizetype end = cr < 0 ? n : cr;
-        const qsizetype length = end - start;
-        if (length * 2 > width) {
-            const QStringView line = view.sliced(start, length);
-            if (VisibleColumns(line) > width) {
-                if (!changed) {
-                    out.reserve(n + n / 16 + 64);
-                    changed = true;
-                }
-                out.append(view.sliced(copied, start - copied));
-                BreakLine(line, QuotationRun(line, symbols), width, out);
-                copied = end;
+    const char16_t* const in = view.utf16();
+    const qsizetype shortest = width / 2;  // a line of more units may be too wide
+    std::optional<Output> out;             // made with the first line that breaks
+    qsizetype copied = 0;                  // the text before this is in out
+
+    // The line [start, end), breaking it when it is too wide; narrow when it is known to have
+    // only units below the first wide character.
+    QVarLengthArray<char16_t, 4> symbolStarts;  // the symbols' first characters
+    for (const QString& symbol : symbols) {
+        if (!symbol.isEmpty() && !symbolStarts.contains(symbol.front().unicode())) {
+            symbolStarts.append(symbol.front().unicode());
+        }
+    }
+    const auto take = [&](qsizetype start, qsizetype end, bool narrow) {
+        if (end - start <= shortest) {
+            return;
+        }
+        const bool quoted = symbolStarts.contains(in[start]);
+        if (narrow && !quoted) {
+            // One column a unit: too wide when a character other than a space lies past the
+            // width.
+            qsizetype over = start + width;
+            while (over < end && (in[over] == u' ' || in[over] == u'\t')) {
+                ++over;
+            }
+            if (over >= end) {
+                return;
             }
         }
-        if (cr < 0) {
+        const QStringView line = view.sliced(start, end - start);
+        const qsizetype run = quoted ? QuotationRun(line, symbols) : 0;
+        const auto breaks = LineBreaks(line, run, width,
+                                       narrow ? char16_t{0} : AllUnits(line.utf16(), line.size()));
+        if (breaks.isEmpty()) {
+            return;
+        }
+        if (!out) {
+            out.emplace(n + n / 16 + 64);
+        }
+        out->Put(in + copied, start - copied);
+        qsizetype emitted = 0;
+        for (qsizetype at : breaks) {
+            out->Put(line.sliced(emitted, at - emitted));
+            out->Put(u"\r\n", 2);
+            out->Put(line.first(run));
+            emitted = at;
+        }
+        out->Put(line.sliced(emitted));
+        copied = end;
+    };
+    // The start of the line after the CR at cr.
+    const auto after = [&](qsizetype cr) {
+        return cr + 1 < n && in[cr + 1] == kLF ? cr + 2 : cr + 1;
+    };
+
+    qsizetype start = 0;
+#if defined(__SSE2__)
+    // Sixteen units at a time, from the line ends' mask: the lines that end in a block and start
+    // in it are shorter than sixteen units, so where no line of that length can be too wide only
+    // the line that reaches into the block from before is looked at.
+    if (shortest >= 16) {
+        const __m128i cr = _mm_set1_epi16(static_cast<short>(kCR));
+        const __m128i narrowest = _mm_set1_epi16(static_cast<short>(kFirstWide - 1));
+        const __m128i zero = _mm_setzero_si128();
+        bool wide = false;  // the line so far has a unit from the first wide character on
+        for (qsizetype i = 0; i + 16 <= n; i += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
+            const auto crs = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(b, cr))));
+            const auto wides = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(
+                                   _mm_cmpeq_epi16(_mm_subs_epu16(a, narrowest), zero),
+                                   _mm_cmpeq_epi16(_mm_subs_epu16(b, narrowest), zero)))) ^
+                               0xFFFFu;
+            if (crs == 0) {
+                wide = wide || wides != 0;
+                continue;
+            }
+            const int first = __builtin_ctz(crs);
+            take(start, i + first, !(wide || (wides & ((1u << first) - 1)) != 0));
+            const int last = 31 - __builtin_clz(crs);
+            start = after(i + last);
+            wide = (wides >> (last + 1)) != 0;
+        }
+    }
+#endif
+    while (start < n) {
+        const qsizetype end = scan::Find(in, start, n, kCR);
+        take(start, end, false);
+        if (end == n) {
             break;
         }
-        start = cr + 1;
-        if (start < n && in[start] == kLF) {
-            ++start;
-        }
+        start = after(end);
     }
-    if (!changed) {
+    if (!out) {
         return text;
     }
-    out.append(view.sliced(copied));
-    return out;
+    out->Put(in + copied, n - copied);
+    return out->Finish();
 }
 
 }  // namespace penmark::textcmd

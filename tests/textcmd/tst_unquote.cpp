@@ -114,6 +114,35 @@ class TstUnquote : public QObject {
             QCOMPARE(Unquote(QuoteText(quoted, again), symbol), quoted);
         }
     }
+
+    // Runs of quoted empty lines, which go a block at a time, of every length and at every place,
+    // between lines that hold text, that hold another symbol, or that begin with half of it.
+    void undoesQuotedEmptyLines_data() { undoesTheQuotation_data(); }
+    void undoesQuotedEmptyLines() {
+        QFETCH(QString, symbol);
+        const QString others[] = {QStringLiteral("a"), QStringLiteral("|"), symbol.left(1),
+                                  QString()};
+        for (const QString& other : others) {
+            if (other.contains(QLatin1Char('\r'))) {
+                continue;  // a lone CR comes back from the quotation as CR LF
+            }
+            for (int before = 0; before < 24; ++before) {
+                for (int after = 0; after < 24; after += 5) {
+                    const QString text = QStringLiteral("\r\n").repeated(before) + other +
+                                         QStringLiteral("\r\n") +
+                                         QStringLiteral("\r\n").repeated(after) + other;
+                    FixedSymbolSource source(symbol);
+                    const QString quoted = QuoteText(text, source);
+                    QCOMPARE(Unquote(quoted, symbol), text);
+                    // The same lines with the symbol left off some of them.
+                    const QString end = QStringLiteral("\r\n");
+                    const QString mixed = quoted + end + text + end + quoted;
+                    QCOMPARE(Unquote(mixed, symbol),
+                             text + end + Unquote(text, symbol) + end + text);
+                }
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TstUnquote)

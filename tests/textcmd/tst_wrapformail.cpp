@@ -215,8 +215,13 @@ class TstWrapForMail : public QObject {
         QRandomGenerator random(70);
         const QStringList symbols{QStringLiteral(">>"), QStringLiteral("> ")};
         const QString japanese = QStringLiteral("あいう漢字東京カタカナ　ｱｲｳ");
+        QString text;
+        QString expected;
+        int width = 10;
         for (int round = 0; round < 3000; ++round) {
-            const int width = 10 + static_cast<int>(random.bounded(60));
+            if (round % 20 == 0) {
+                width = 10 + static_cast<int>(random.bounded(60));
+            }
             QString line;
             const int runs = static_cast<int>(random.bounded(4));
             for (int k = 0; k < runs; ++k) {
@@ -245,6 +250,13 @@ class TstWrapForMail : public QObject {
                         break;
                     case 3:
                         line += kNoEnd[random.bounded(kNoEnd.size())];
+                        break;
+                    case 4:
+                        // now and then a character beyond the plane, so that both ways of
+                        // measuring a line are taken
+                        line += random.bounded(8) == 0
+                                    ? QStringLiteral("\U0001F600")
+                                    : QString(japanese[random.bounded(japanese.size())]);
                         break;
                     default:
                         line += japanese[random.bounded(japanese.size())];
@@ -282,6 +294,19 @@ class TstWrapForMail : public QObject {
                 }
             }
             QCOMPARE(joined, line);
+
+            // Lines together in a text come out as each of them alone, whatever their line
+            // ends: a text is broken line by line.
+            const QString ends[] = {QStringLiteral("\r\n"), QStringLiteral("\r"),
+                                    QStringLiteral("\r\n\r\n"), QStringLiteral("\r\r\n")};
+            const QString& end = ends[random.bounded(4)];
+            text += line + end;
+            expected += wrapped + end;
+            if (round % 20 == 19) {
+                QCOMPARE(WrapForMail(text, width, symbols), expected);
+                text.clear();
+                expected.clear();
+            }
         }
     }
 };

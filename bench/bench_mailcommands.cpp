@@ -1,0 +1,145 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The mail commands' text functions over the benchmark texts, each timed against QuoteText on the
+// same text in the same iteration: x_quote is the command's time over the quotation's.
+//
+//   Unquote            the text as it is (most lines have nothing to take off)
+//   Unquote/quoted     the text quoted once with ">>", every line losing its symbol again; the
+//                      baseline is the quotation of the text itself, which made it
+//   WrapForMail        at 70 columns with the symbols ">>" and "> "
+//   MailCheck          the characters ISO-2022-JP cannot carry, listed up to the usual limit
+//   ReplaceForMail     the same characters replaced where they have a form
+//
+// The warm regime of bench_quotetext: the allocator reuses the memory of earlier runs.
+//
+//   bench_mailcommands [benchmark options]
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+#include <malloc.h>
+
+#include "Corpus.h"
+#include "textcmd/MailCheck.h"
+#include "textcmd/QuoteText.h"
+#include "textcmd/Unquote.h"
+#include "textcmd/WrapForMail.h"
+
+using namespace penmark;
+using bench::Corpus;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::size_t kMB = std::size_t{1} << 20;
+
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+enum class Command { Unquote, UnquoteQuoted, Wrap, Check, Replace };
+
+const char* CommandName(Command command) {
+    switch (command) {
+        case Command::Unquote:
+            return "Unquote";
+        case Command::UnquoteQuoted:
+            return "Unquote/quoted";
+        case Command::Wrap:
+            return "WrapForMail";
+        case Command::Check:
+            return "MailCheck";
+        case Command::Replace:
+            return "ReplaceForMail";
+    }
+    return "";
+}
+
+QString Quote(const QString& text) {
+    textcmd::FixedSymbolSource source(QStringLiteral(">>"));
+    return textcmd::QuoteText(text, source);
+}
+
+// Runs the command and gives a size of what it made, so that nothing is left out.
+qsizetype Run(Command command, const QString& text) {
+    static const QString symbol = QStringLiteral(">>");
+    static const QStringList symbols{QStringLiteral(">>"), QStringLiteral("> ")};
+    switch (command) {
+        case Command::Unquote:
+        case Command::UnquoteQuoted:
+            return textcmd::Unquote(text, symbol).size();
+        case Command::Wrap:
+            return textcmd::WrapForMail(text, textcmd::kWrapWidthDefault, symbols).size();
+        case Command::Check:
+            return textcmd::MailCheck(text).total;
+        case Command::Replace:
+            return textcmd::ReplaceForMail(text).size();
+    }
+    return 0;
+}
+
+void BM_Command(benchmark::State& state, Command command, Corpus corpus, std::size_t megabytes) {
+    mallopt(M_MMAP_MAX, 0);  // large blocks from the heap, where freed ones are reused
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const QString text = bench::ProgramText(bench::DesktopText(corpus, megabytes * kMB));
+    const QString input = command == Command::UnquoteQuoted ? Quote(text) : text;
+    benchmark::DoNotOptimize(Run(command, input));  // a first run: the tables are built here
+    benchmark::DoNotOptimize(Quote(text).size());
+
+    double quoteSeconds = 0;
+    double commandSeconds = 0;
+    qsizetype made = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        {
+            const QString quoted = Quote(text);
+            benchmark::DoNotOptimize(quoted.constData());
+        }
+        quoteSeconds += Seconds(start, Clock::now());
+        start = Clock::now();
+        made = Run(command, input);
+        benchmark::DoNotOptimize(made);
+        const double seconds = Seconds(start, Clock::now());
+        state.SetIterationTime(seconds);
+        commandSeconds += seconds;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["quote_ms"] = quoteSeconds / iterations * 1000;
+    state.counters["x_quote"] = commandSeconds / quoteSeconds;
+    state.counters["made"] = static_cast<double>(made);
+}
+
+void RegisterAll() {
+    for (Command command : {Command::Unquote, Command::UnquoteQuoted, Command::Wrap, Command::Check,
+                            Command::Replace}) {
+        for (Corpus corpus : {Corpus::Mail, Corpus::Japanese, Corpus::Empty}) {
+            for (std::size_t megabytes : {std::size_t{10}, std::size_t{100}}) {
+                const std::string name = std::string(CommandName(command)) + "/" +
+                                         bench::CorpusName(corpus) + "/" +
+                                         std::to_string(megabytes) + "MB";
+                benchmark::RegisterBenchmark(name.c_str(), BM_Command, command, corpus, megabytes)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond)
+                    ->MinTime(megabytes >= 100 ? 1.0 : 0.3);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    RegisterAll();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
