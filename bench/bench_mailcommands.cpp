@@ -24,6 +24,7 @@
 #include <malloc.h>
 
 #include "Corpus.h"
+#include "settings/Keys.h"
 #include "textcmd/MailCheck.h"
 #include "textcmd/QuoteText.h"
 #include "textcmd/Unquote.h"
@@ -73,7 +74,7 @@ qsizetype Run(Command command, const QString& text) {
         case Command::UnquoteQuoted:
             return textcmd::Unquote(text, symbol).size();
         case Command::Wrap:
-            return textcmd::WrapForMail(text, textcmd::kWrapWidthDefault, symbols).size();
+            return textcmd::WrapForMail(text, settings::keys::kWrapWidthDefault, symbols).size();
         case Command::Check:
             return textcmd::MailCheck(text).total;
         case Command::Replace:

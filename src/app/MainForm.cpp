@@ -26,6 +26,7 @@
 #include "settings/Conversions.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
+#include "textcmd/MailClipboard.h"
 #include "textcmd/QuoteClipboard.h"
 #include "textcmd/SignatureCopy.h"
 
@@ -140,6 +141,11 @@ const MenuRow kMenu[] = {
     {&MainForm::menuRef, "menuRef", "Quotation (any simbol)", &MainForm::menuRef_Click, true},
     {&MainForm::menuRefDef, "menuRefDef", "Quotation (default)", &MainForm::menuRefDef_Click,
      false},
+    {&MainForm::menuUnquote, "menuUnquote", "Unquote (default)", &MainForm::menuUnquote_Click,
+     false},
+    {&MainForm::menuWrap, "menuWrap", "Wrap for Mail", &MainForm::menuWrap_Click, false},
+    {&MainForm::menuMailCheck, "menuMailCheck", "Mail Check (ISO-2022-JP)",
+     &MainForm::menuMailCheck_Click, true},
     {nullptr, "manuline3", nullptr, nullptr, false},
     {&MainForm::menuTel, "menuTel", "Telephone Memo", &MainForm::menuTel_Click, true},
     {nullptr, "menuLine3", nullptr, nullptr, false},
@@ -444,6 +450,32 @@ void MainForm::menuRefDef_Click() {
         return;
     }
     textcmd::QuoteClipboardWithDefaultSymbol();
+}
+
+void MainForm::menuUnquote_Click() {
+    if (!ClipboardReady()) {
+        return;
+    }
+    textcmd::UnquoteClipboardWithDefaultSymbol();
+}
+
+void MainForm::menuWrap_Click() {
+    if (!ClipboardReady()) {
+        return;
+    }
+    textcmd::WrapClipboardForMail();
+}
+
+void MainForm::menuMailCheck_Click() {
+    // The clipboard is read before the window opens; its "Replace" writes the clipboard after a
+    // click in the window, which every desktop takes as the user's own.
+    const std::optional<QString> text = textcmd::ClipboardTextToCheck();
+    if (!text) {
+        return;
+    }
+    mailCheck_.Load().Check(*text);
+    mailCheck_.ShowModal();
+    mailCheck_.Unload();
 }
 
 void MainForm::menuTel_Click() {

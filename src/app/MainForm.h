@@ -6,6 +6,7 @@
 #include "memo/PhonForm.h"
 #include "platform/Form.h"
 #include "platform/Module1.h"
+#include "textcmd/MailCheckForm.h"
 #include "textcmd/RefForm.h"
 
 class QAction;
@@ -51,6 +52,9 @@ class MainForm : public platform::Form {
     void menuSig3_Click();
     void menuRef_Click();
     void menuRefDef_Click();
+    void menuUnquote_Click();
+    void menuWrap_Click();
+    void menuMailCheck_Click();
     void menuTel_Click();
     void menuCfg_Click();
     void menuAbout_Click();
@@ -62,6 +66,9 @@ class MainForm : public platform::Form {
     QAction* menuSig3;
     QAction* menuRef;
     QAction* menuRefDef;
+    QAction* menuUnquote;
+    QAction* menuWrap;
+    QAction* menuMailCheck;
     QAction* menuTel;
     QAction* menuCfg;
     QAction* menuAbout;
@@ -105,6 +112,7 @@ class MainForm : public platform::Form {
     platform::FormSlot<config::AboutForm> about_{this};
     platform::FormSlot<memo::PhonForm> phon_{this};
     platform::FormSlot<textcmd::RefForm> ref_{this};
+    platform::FormSlot<textcmd::MailCheckForm> mailCheck_{this};
 };
 
 }  // namespace penmark::app

@@ -202,4 +202,30 @@ QString SingleText(float value) {
     return QString::fromLatin1(buffer, ptr - buffer);
 }
 
+std::optional<int> WrapWidthNumber(QStringView text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && IsBlank(text[begin])) {
+        ++begin;
+    }
+    while (end > begin && IsBlank(text[end - 1])) {
+        --end;
+    }
+    if (begin == end || end - begin > 4) {
+        return std::nullopt;
+    }
+    int value = 0;
+    for (qsizetype i = begin; i < end; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+        value = value * 10 + (c - u'0');
+    }
+    if (value < 1 || value > kWrapWidthMost) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 }  // namespace penmark::settings

@@ -18,6 +18,12 @@ double LeadingNumber(QStringView text);
 // that value exactly ("2.0" is 2), otherwise 0 (no signature).
 int TelSignSlot(QStringView text);
 
+// The stored text of the wrap width: a whole number of columns from 1 to kWrapWidthMost in ASCII
+// digits, with ASCII blanks around it allowed ("72", " 72 "); anything else ("", "7.5", "0",
+// "７２", "72 columns") gives nullopt.
+constexpr int kWrapWidthMost = 9999;
+std::optional<int> WrapWidthNumber(QStringView text);
+
 // The stored text of a window position taken as a decimal number of twips. A text that does not
 // read as a finite decimal number (empty, letters, "inf", "nan") gives nullopt.
 std::optional<double> PositionNumber(QStringView text);

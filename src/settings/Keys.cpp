@@ -38,6 +38,9 @@ QString ADSymbolKey() {
 QString TelSignKey() {
     return QStringLiteral("TelSign");
 }
+QString WrapWidthKey() {
+    return QStringLiteral("WrapWidth");
+}
 QString PositionXKey() {
     return QStringLiteral("Config_X1");
 }

@@ -3,7 +3,7 @@
 
 #include <QString>
 
-// The program's key table: application "Penmark", sections "Datas" and "Startup", eleven keys,
+// The program's key table: application "Penmark", sections "Datas" and "Startup", twelve keys,
 // and the default that each reader passes.
 namespace penmark::settings::keys {
 
@@ -18,6 +18,7 @@ QString SignatureNameKey(int slot);  // "Sign1Menu" .. "Sign3Menu"
 QString DSymbolKey();    // "DSymbol"
 QString ADSymbolKey();   // "ADSymbol"
 QString TelSignKey();    // "TelSign"
+QString WrapWidthKey();  // "WrapWidth": the columns "Wrap for Mail" breaks lines at
 QString PositionXKey();  // "Config_X1"
 QString PositionYKey();  // "Config_Y1"
 
@@ -28,5 +29,6 @@ QString SignatureNameDefault(int slot);  // "Signature Type n"
 QString SymbolDefault();                 // ">>" (DSymbol and ADSymbol)
 constexpr int kTelSignDefault = 1;       // the number 1
 constexpr int kPositionDefault = 0;      // the number 0 (main window start-up)
+constexpr int kWrapWidthDefault = 70;    // the number 70: 35 full-width characters
 
 }  // namespace penmark::settings::keys

@@ -8,10 +8,6 @@
 // Breaking long lines for a mail, at a width counted in columns.
 namespace penmark::textcmd {
 
-// The width a mail's lines are broken at when none is stored: 70 columns, 35 full-width
-// characters.
-constexpr int kWrapWidthDefault = 70;
-
 // The text with every line wider than width columns broken into pieces of at most width
 // columns, each new piece after a CR LF. Lines are those of QuoteText (a CR, a CR LF pair); the
 // text's own line ends are kept, short lines are never joined, and no character is changed,

@@ -103,6 +103,9 @@ class TstCommandLine : public QObject {
             "signature 3", QString());
         row("quote", {QStringLiteral("--quote")}, Action::Start, "quote", QString());
         row("quote-with", {QStringLiteral("--quote-with")}, Action::Start, "quote-with", QString());
+        row("unquote", {QStringLiteral("--unquote")}, Action::Start, "unquote", QString());
+        row("wrap", {QStringLiteral("--wrap")}, Action::Start, "wrap", QString());
+        row("mail-check", {QStringLiteral("--mail-check")}, Action::Start, "mail-check", QString());
         row("memo", {QStringLiteral("--memo")}, Action::Start, "memo", QString());
         row("configure", {QStringLiteral("--configure")}, Action::Start, "configure", QString());
         row("about", {QStringLiteral("--about")}, Action::Start, "about", QString());
@@ -247,7 +250,8 @@ class TstCommandLine : public QObject {
         const QString usage =
             ParseCommandLine({QStringLiteral("penmark"), QStringLiteral("--bogus")}).text;
         QVERIFY2(usage.contains(QStringLiteral("\nUsage: penmark [--signature N | --quote | "
-                                               "--quote-with | --memo | --configure | --about]\n")),
+                                               "--quote-with | --unquote | --wrap | --mail-check | "
+                                               "--memo | --configure | --about]\n")),
                  qPrintable(usage));
         for (const Command& command : kCommands) {
             const QString option = QStringLiteral("--") + QLatin1String(command.option);

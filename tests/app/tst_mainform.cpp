@@ -104,6 +104,9 @@ class TstMainForm : public QObject {
                          QStringLiteral("menuSig3=Signature Type 3"), QStringLiteral("menuLine=-"),
                          QStringLiteral("menuRef=Quotation (any simbol)"),
                          QStringLiteral("menuRefDef=Quotation (default)"),
+                         QStringLiteral("menuUnquote=Unquote (default)"),
+                         QStringLiteral("menuWrap=Wrap for Mail"),
+                         QStringLiteral("menuMailCheck=Mail Check (ISO-2022-JP)"),
                          QStringLiteral("manuline3=-"), QStringLiteral("menuTel=Telephone Memo"),
                          QStringLiteral("menuLine3=-"), QStringLiteral("menuCfg=Configuration"),
                          QStringLiteral("menuAbout=About Penmark"),
@@ -224,6 +227,8 @@ class TstMainForm : public QObject {
         QTest::newRow("signature 2") << QByteArray("signature 2") << QStringLiteral("署名2");
         QTest::newRow("signature 3") << QByteArray("signature 3") << QStringLiteral("署名3");
         QTest::newRow("quote") << QByteArray("quote") << QStringLiteral("| 前\r\n| 後");
+        QTest::newRow("unquote") << QByteArray("unquote") << QStringLiteral("前\r\n後");
+        QTest::newRow("wrap") << QByteArray("wrap") << QStringLiteral("| 前前前\r\n| 前前\r\n後");
     }
     void commandsRunTheirEntries() {
         QFETCH(QByteArray, command);
@@ -232,8 +237,11 @@ class TstMainForm : public QObject {
             home_.Put(kDatas, QStringLiteral("Penmark%1").arg(n), QStringLiteral("署名%1").arg(n));
         }
         home_.Put(kDatas, QStringLiteral("DSymbol"), QStringLiteral("| "));
+        home_.Put(kDatas, QStringLiteral("WrapWidth"), QStringLiteral("8"));
         MainForm& main = Loaded();
-        clipboard::SetText(QStringLiteral("前\r\n後"));
+        clipboard::SetText(command == "unquote" ? QStringLiteral("| 前\r\n| 後")
+                           : command == "wrap"  ? QStringLiteral("| 前前前前前\r\n後")
+                                                : QStringLiteral("前\r\n後"));
         const app::Command* found = app::FindCommand(command);
         QVERIFY(found != nullptr);
         QSignalSpy triggered(app::MenuEntryOf(main, *found), &QAction::triggered);
@@ -363,6 +371,8 @@ class TstMainForm : public QObject {
             << QStringLiteral("menuRef") << QStringLiteral("Ref");
         QTest::newRow("Telephone Memo") << QStringLiteral("menuTel") << QStringLiteral("phon");
         QTest::newRow("About Penmark") << QStringLiteral("menuAbout") << QStringLiteral("About");
+        QTest::newRow("Mail Check (ISO-2022-JP)")
+            << QStringLiteral("menuMailCheck") << QStringLiteral("MailCheck");
     }
     void commandsOpenTheirWindows() {
         QFETCH(QString, command);

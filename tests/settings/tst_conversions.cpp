@@ -42,6 +42,8 @@ class TstConversions : public QObject {
     void telSignSlot();
     void positionNumber_data();
     void positionNumber();
+    void wrapWidthNumber_data();
+    void wrapWidthNumber();
     void singleText_data();
     void singleText();
     void singleTextReadsBackAsTheSameFloat();
@@ -183,6 +185,31 @@ void TstConversions::positionNumber() {
     const std::optional<double> actual = penmark::settings::PositionNumber(text);
     QVERIFY2(actual.has_value() == expected.has_value() && (!actual || Same(*actual, *expected)),
              qPrintable(Describe(actual)));
+}
+
+void TstConversions::wrapWidthNumber_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expected");  // 0: not a width
+    QTest::newRow("70") << QStringLiteral("70") << 70;
+    QTest::newRow("1") << QStringLiteral("1") << 1;
+    QTest::newRow("9999") << QStringLiteral("9999") << 9999;
+    QTest::newRow("leading zeros") << QStringLiteral("072") << 72;
+    QTest::newRow("blanks around") << QStringLiteral(" \t72 ") << 72;
+    QTest::newRow("empty") << QString() << 0;
+    QTest::newRow("0") << QStringLiteral("0") << 0;
+    QTest::newRow("10000") << QStringLiteral("10000") << 0;
+    QTest::newRow("negative") << QStringLiteral("-70") << 0;
+    QTest::newRow("plus") << QStringLiteral("+70") << 0;
+    QTest::newRow("fraction") << QStringLiteral("7.5") << 0;
+    QTest::newRow("unit after") << QStringLiteral("72 columns") << 0;
+    QTest::newRow("fullwidth digits") << QStringLiteral("７２") << 0;
+    QTest::newRow("ideographic space") << QStringLiteral("72\u3000") << 0;
+}
+
+void TstConversions::wrapWidthNumber() {
+    QFETCH(QString, text);
+    QFETCH(int, expected);
+    QCOMPARE(penmark::settings::WrapWidthNumber(text).value_or(0), expected);
 }
 
 void TstConversions::singleText_data() {

@@ -38,6 +38,7 @@ void TstSettingKeys::names_data() {
     QTest::newRow("DSymbol") << keys::DSymbolKey() << QStringLiteral("DSymbol");
     QTest::newRow("ADSymbol") << keys::ADSymbolKey() << QStringLiteral("ADSymbol");
     QTest::newRow("TelSign") << keys::TelSignKey() << QStringLiteral("TelSign");
+    QTest::newRow("WrapWidth") << keys::WrapWidthKey() << QStringLiteral("WrapWidth");
     QTest::newRow("Config_X1") << keys::PositionXKey() << QStringLiteral("Config_X1");
     QTest::newRow("Config_Y1") << keys::PositionYKey() << QStringLiteral("Config_Y1");
 
@@ -71,6 +72,7 @@ void TstSettingKeys::names() {
 void TstSettingKeys::numericDefaults() {
     QCOMPARE(keys::kTelSignDefault, 1);
     QCOMPARE(keys::kPositionDefault, 0);
+    QCOMPARE(keys::kWrapWidthDefault, 70);
 }
 
 QTEST_GUILESS_MAIN(TstSettingKeys)
