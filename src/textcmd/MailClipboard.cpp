@@ -18,8 +18,7 @@ namespace penmark::textcmd {
 namespace {
 
 QString Stored(const QString& key, const QString& fallback) {
-    return settings::GetSetting(settings::keys::App(), settings::keys::DatasSection(), key,
-                                fallback);
+    return settings::GetDatasSetting(key, fallback);
 }
 
 void Tell(const QString& what, const QString& outcome, int icon) {
