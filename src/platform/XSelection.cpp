@@ -561,6 +561,9 @@ struct XSelection::State {
                 return nullptr;
             }
             how = WaitForFd(xcb_get_file_descriptor(x.c), POLLIN, deadline);
+            if (how == WaitResult::TimedOut && ReadClock::now() < deadline) {
+                continue;  // a timer that came a little early
+            }
             if (how != WaitResult::Ready) {
                 return nullptr;
             }
