@@ -176,9 +176,10 @@ class TurnsSource final : public textcmd::SymbolSource {
 
 }  // namespace
 
-// Shorter bounds than the program's, so that the owners that never finish end the test soon;
-// the minimum rate is the program's.
-const platform::ReadLimits kLimits{700ms, 5000ms, 1500ms, platform::ReadLimits{}.minimumRate};
+// A shorter overall bound and grace than the program's, so that the owners that never finish end
+// the test soon; the silence bound and the minimum rate are the program's.
+const platform::ReadLimits kLimits{platform::ReadLimits{}.silence, 5000ms, 1500ms,
+                                   platform::ReadLimits{}.minimumRate};
 
 // Counts the turns of the event loop (a timer every 20 ms) while it lives, and what it saw.
 class Ticker {

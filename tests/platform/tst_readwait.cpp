@@ -168,7 +168,7 @@ class TstReadWait : public QObject {
         QCOMPARE(read(p.fds[0], &byte, 1), ssize_t(1));
         QTimer::singleShot(20ms,
                            [&] { WhenNoRead(&context, [&] { ran << QStringLiteral("third"); }); });
-        QCOMPARE(WaitForFd(p.fds[0], POLLIN, ReadClock::now() + 60ms), WaitResult::TimedOut);
+        QCOMPARE(WaitForFd(p.fds[0], POLLIN, ReadClock::now() + 400ms), WaitResult::TimedOut);
         QCOMPARE(ran, (QStringList{QStringLiteral("now"), QStringLiteral("write")}));
         QTRY_COMPARE(ran, (QStringList{QStringLiteral("now"), QStringLiteral("write"),
                                        QStringLiteral("first"), QStringLiteral("second"),
