@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The program that tst_desktopsignals signals: installs the close handlers, prints "ready", and
 // on a close signal prints "closing" and then either ends (argument "quits") or keeps the event
-// loop busy for ten seconds (argument "hangs"), as a window waiting for the user would.
+// loop busy for ten seconds (argument "hangs"), as a window waiting for the user would. With
+// "slowsave" it first takes a second and a half under a CloseDeadlinePause, as the close-time
+// save of a large file on a slow disk would, then ends; with "slowsave-hangs" it then hangs.
 
 #include <QCoreApplication>
 #include <QThread>
@@ -13,10 +15,16 @@
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const bool hangs = argc > 1 && std::strcmp(argv[1], "hangs") == 0;
-    if (!penmark::platform::OnDesktopClose(&app, [hangs] {
+    const char* mode = argc > 1 ? argv[1] : "";
+    const bool hangs = std::strcmp(mode, "hangs") == 0 || std::strcmp(mode, "slowsave-hangs") == 0;
+    const bool slowSave = std::strncmp(mode, "slowsave", 8) == 0;
+    if (!penmark::platform::OnDesktopClose(&app, [hangs, slowSave] {
             std::puts("closing");
             std::fflush(stdout);
+            if (slowSave) {
+                const penmark::platform::CloseDeadlinePause pause;
+                QThread::msleep(1500);
+            }
             if (hangs) {
                 QThread::sleep(10);
             }

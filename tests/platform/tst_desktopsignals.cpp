@@ -67,6 +67,28 @@ class TstDesktopSignals : public QObject {
         QVERIFY(child.readAllStandardError().contains("not closed down within a second"));
     }
 
+    // The close-time save is not held to the deadline: a save that takes longer than it ends,
+    // and the program with it; what comes after the save still has only the rest of the
+    // deadline.
+    void saveIsNotHeldToTheDeadline_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("status");
+        QTest::newRow("then ends") << QStringLiteral("slowsave") << 0;
+        QTest::newRow("then hangs") << QStringLiteral("slowsave-hangs") << 128 + SIGTERM;
+    }
+    void saveIsNotHeldToTheDeadline() {
+        QFETCH(QString, mode);
+        QFETCH(int, status);
+        QProcess child;
+        QVERIFY(StartChild(child, mode, false));
+        Signal(child, SIGTERM);
+        QVERIFY(child.waitForFinished(8000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), status);
+        QCOMPARE(child.readAllStandardError().contains("not closed down within a second"),
+                 status != 0);
+    }
+
     // Asked twice, the program ends at once, without waiting for the deadline.
     void secondSignalEndsAtOnce() {
         QProcess child;
