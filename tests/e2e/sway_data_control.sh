@@ -5,7 +5,7 @@
 #   sway_data_control.sh PENMARK xwayland|wayland
 # Sway takes no clipboard from a program without the focus, except over data control, which
 # Penmark speaks. With foot focused throughout, commands from later starts (as a desktop
-# shortcut or a panel's menu asks) reach the Wayland clipboard, read back with wl-paste: two
+# shortcut asks) and from waybar's menu reach the Wayland clipboard, read back with wl-paste: two
 # signatures, "Quotation (default)", the quotation symbol window and the memo (the focus goes
 # back to foot when they close, before or after the text is written), and no message box comes
 # up. Penmark's own text pasted into one of its own boxes comes through: the toolkit reads what
@@ -159,6 +159,33 @@ ask --quote
 wl_expect_clipboard $'>>one\n>>two\n'
 expect_foot_focused "after the quotation"
 only_palette || e2e_fail "a window came up: $(penmark_titles | tr '\n' ',')"
+
+# ---- From waybar's menu ------------------------------------------------------------------------
+# waybar draws Penmark's menu itself (Penmark's icon is the tray's only one, at the bar's right
+# end); its entries are picked with the pointer, and the focus stays on foot. The first entries
+# are the three signatures, then, after a separator, the two quotations.
+read -r OUT_X OUT_Y < <(xwininfo -id "$SWAY_OUTPUT" |
+    awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
+ICON_X=$((OUT_X + 1024 - 14)) ICON_Y=$((OUT_Y + 13))
+# The menu's white at its right end, right of the captions (the menu ends under the icon).
+_waybar_menu_shown() {
+    import -window root -crop "1x1+$((ICON_X - 20))+$((ICON_Y + 39))" -depth 8 txt:- 2>/dev/null |
+        grep -qi '#FFFFFF'
+}
+# waybar_pick DY: opens the menu and clicks the entry DY pixels below the icon.
+waybar_pick() {
+    xdotool mousemove "$ICON_X" "$ICON_Y" click 3
+    desktop_poll "$E2E_WAIT" _waybar_menu_shown || e2e_fail "waybar's menu did not open"
+    xdotool mousemove "$((ICON_X - 112))" "$((ICON_Y + $1))" sleep 0.3 click 1
+}
+wl_offer before
+waybar_pick 39  # "Signature Type 2"
+wl_expect_clipboard "${SIGNATURE2//$'\r'/}"
+wl_offer $'three\nfour'
+waybar_pick 112  # "Quotation (default)"
+wl_expect_clipboard $'>>three\n>>four'
+expect_foot_focused "after the entries of waybar's menu"
+xdotool mousemove "$OUT_X" "$((OUT_Y + 700))"
 
 # ---- Another program takes the clipboard after Penmark's write --------------------------------
 # The next quotation quotes that program's text, not Penmark's last one.
