@@ -828,6 +828,22 @@ class TstConfigForm : public QObject {
         }
     }
 
+    // Shift+Enter in a signature box starts a new line as Enter does; a U+2028 that comes with
+    // a paste stays the character it is.
+    void signatureLineBreaks() {
+        ConfigForm& config = Shown();
+        config.Penmark2->setFocus();
+        config.Penmark2->selectAll();
+        QTest::keyClicks(config.Penmark2, QStringLiteral("a"));
+        QTest::keyClick(config.Penmark2, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(config.Penmark2, QStringLiteral("b"));
+        QTest::keyClick(config.Penmark2, Qt::Key_Return);
+        config.Penmark2->insertPlainText(QStringLiteral("c\u2028d"));
+        QTest::mouseClick(config.Command2, Qt::LeftButton);
+        QCOMPARE(GetSetting(keys::App(), kDatas, QStringLiteral("Penmark2"), QString()),
+                 QStringLiteral("a\r\nb\r\nc\u2028d"));
+    }
+
     // A signature of megabytes: the window opens with the start of it in the box and fills the
     // rest in while it is open, the box read-only until then; "O    K" pressed at once stores
     // the whole text, and so does one pressed once the box is full, after an edit.
