@@ -138,6 +138,15 @@ class PendingText : public QObject {
 
     static constexpr char kName[] = "penmark-pending-text";
 
+    // Gives the box back as it was: once all of the text is in, or before this is deleted with
+    // the rest not in (a new text put into the box).
+    void Restore() {
+        timer_.stop();
+        box_->document()->setUndoRedoEnabled(true);
+        box_->document()->setModified(false);
+        box_->setReadOnly(wasReadOnly_);
+    }
+
     // The text that is not in the box yet, in the program's form.
     QStringView Rest() const { return QStringView(rest_).sliced(at_); }
 
@@ -151,10 +160,7 @@ class PendingText : public QObject {
         if (at_ < rest_.size()) {
             return;
         }
-        timer_.stop();
-        box_->document()->setUndoRedoEnabled(true);
-        box_->document()->setModified(false);
-        box_->setReadOnly(wasReadOnly_);
+        Restore();
         deleteLater();
         // Gone from the box's children at once: TextOf no longer adds the rest.
         setParent(nullptr);
@@ -188,7 +194,10 @@ void PutText(QLineEdit* box, const QString& text) {
 }
 
 void PutText(QPlainTextEdit* box, const QString& text) {
-    delete PendingOf(box);
+    if (PendingText* pending = PendingOf(box)) {
+        pending->Restore();
+        delete pending;
+    }
     const qsizetype first = PieceEnd(text, 0);
     box->setPlainText(ToBoxText(QStringView(text).first(first)));
     if (first < text.size()) {

@@ -16,6 +16,7 @@
 #include "platform/DesignFonts.h"
 #include "platform/Screen.h"
 #include "platform/TabControl.h"
+#include "platform/TextBoxes.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
 #include "support/CompositionChecks.h"
@@ -165,6 +166,38 @@ class TstTextBoxes : public QObject {
     }
 
     // The signature boxes hold several lines; the open composition is committed into them too.
+    // A large text goes into a multi-line box in pieces: the box gives the whole text at once
+    // and is read-only until all of it is in; a new text put in meanwhile replaces it, and the
+    // box is as before.
+    void largeTextInPieces() {
+        QString large;
+        for (int i = 0; large.size() < 600000; ++i) {
+            large += QStringLiteral("%1 山田\u3000\u2028 \U0001F44D\r\n").arg(i);
+        }
+        large += QStringLiteral("end\r");  // a lone CR at the end comes out as CR LF
+        const QString expected = large.chopped(1) + QStringLiteral("\r\n");
+        QPlainTextEdit box;
+        platform::PutText(&box, large);
+        QVERIFY(platform::IsFilling(&box));
+        QVERIFY(box.isReadOnly());
+        QCOMPARE(platform::TextOf(&box), expected);
+        QCOMPARE(platform::TextStartOf(&box, 20), expected.left(20));
+        QTRY_VERIFY_WITH_TIMEOUT(!platform::IsFilling(&box), 30000);
+        QVERIFY(!box.isReadOnly());
+        QVERIFY(!box.document()->isModified());
+        QVERIFY(!box.document()->isUndoAvailable());
+        QCOMPARE(platform::TextOf(&box), expected);
+
+        platform::PutText(&box, large);
+        QVERIFY(platform::IsFilling(&box));
+        platform::PutText(&box, QStringLiteral("short"));
+        QVERIFY(!platform::IsFilling(&box));
+        QVERIFY(!box.isReadOnly());
+        QCOMPARE(platform::TextOf(&box), QStringLiteral("short"));
+        QTest::qWait(50);
+        QCOMPARE(platform::TextOf(&box), QStringLiteral("short"));
+    }
+
     void signatureBoxTakesTheOpenComposition() {
         auto form = Shown<config::ConfigForm>();
         form->Penmark1->clear();
