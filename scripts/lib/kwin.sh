@@ -52,6 +52,7 @@ kwin_start() {
     export WAYLAND_DISPLAY=penmark-kwin-$$
     # The program given last starts once Xwayland is up, with its display in DISPLAY; it tells
     # that display (a script of its own: kwin takes no shell command line).
+    # shellcheck disable=SC2016  # $DISPLAY is the script's own
     printf '#!/bin/sh\nprintf %%s "$DISPLAY" >%q\n' "$KWIN_DIR/x-display" >"$KWIN_DIR/tell-display"
     chmod +x "$KWIN_DIR/tell-display"
     desktop_spawn "$KWIN_DIR/kwin.log" env -u DISPLAY XDG_CONFIG_HOME="$KWIN_DIR/config" \

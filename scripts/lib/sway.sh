@@ -89,7 +89,7 @@ sway_launcher() {
 }
 
 sway_exec() {
-    sway_launcher
+    sway_launcher ""
     "${SWAY_LAUNCHER[@]}" "$@"
 }
 
@@ -186,7 +186,7 @@ sway_start() {
         return 1
     }
 
-    sway_launcher
+    sway_launcher ""
     setsid "${SWAY_LAUNCHER[@]}" WLR_BACKENDS=x11 WLR_RENDERER=pixman \
         WLR_X11_OUTPUTS=1 DISPLAY="$DESKTOP_DISPLAY" sway -c "$SWAY_HOME/.config/sway/config" \
         </dev/null >"$SWAY_DIR/sway.log" 2>&1 &

@@ -5,6 +5,7 @@
 # opened after it: a signature and "Quotation (default)" asked for by later starts reach the Wayland clipboard
 # over data control, read back with wl-paste; a quotation after another program's copy quotes
 # that program's text; no message box comes up.
+# shellcheck disable=SC2317  # the checks are called through desktop_poll
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 # shellcheck source=scripts/lib/kwin.sh

@@ -13,6 +13,7 @@
 # program's text, not Penmark's last one. A text of 20 MB is quoted whole; an owner that does not
 # answer makes the quotation fail with a message and leaves the clipboard as it was; a picture is
 # left alone.
+# shellcheck disable=SC2317  # the checks are called through desktop_poll
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 # shellcheck source=scripts/lib/ime.sh
