@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # "Quotation (default)" while another program holds the clipboard and misbehaves. An owner that
-# takes the clipboard and never answers: Penmark gives up, says so in one message box, and
-# leaves the clipboard to that owner; once the message is answered the tray menu works again. An
-# owner that ends in the middle of handing over its text: the same message, and Penmark puts
-# nothing on the clipboard. An owner that holds only a picture: no message, and the picture stays
-# its. Each time, the next quotation of a good text works.
+# takes the clipboard and never answers: Penmark gives up after asking again for 15 s, says so in
+# one message box, and leaves the clipboard to that owner; once the message is answered the tray
+# menu works again. An owner that ends in the middle of handing over its text: the same message,
+# and Penmark puts nothing on the clipboard. An owner that holds only a picture: no message, and
+# the picture stays its. Each time, the next quotation of a good text works.
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
@@ -57,9 +57,10 @@ quote_from_menu() {
     e2e_pick_menu "Quotation (default)"
 }
 
-# Answers the message box that must come, and checks that the menu answers afterwards.
+# Answers the message box that must come, and checks that the menu answers afterwards. An owner
+# that never answers is asked again for the read's overall bound (15 s) before the message.
 answer_message() {
-    desktop_poll "$E2E_WAIT" _message_box || e2e_fail "no message box after a failed read ($1)"
+    desktop_poll $((E2E_WAIT + 15)) _message_box || e2e_fail "no message box after a failed read ($1)"
     e2e_log "message box for $1: $E2E_WINDOW"
     e2e_wait_focus "$E2E_WINDOW" "the message box"
     xdotool key Return
