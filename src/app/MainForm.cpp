@@ -393,35 +393,30 @@ void MainForm::Command1_Click() {
     config_.Unload();
 }
 
-bool MainForm::ClipboardReady() {
+void MainForm::WithClipboard(const std::function<void()>& command) {
     if (platform::ClipboardWritableNow()) {
-        return true;
+        command();
+        return;
     }
-    // The OK press is the click in a window of the program that the desktop asks for.
-    return platform::MessageBox(
-               QStringLiteral("This desktop lets a program change the clipboard only right after a "
-                              "click or a key press in one of its own windows. Press OK to put "
-                              "the text on the clipboard now."),
-               QStringLiteral("Penmark"),
-               platform::MB_OKCANCEL | platform::MB_ICONINFORMATION) == platform::IDOK;
+    // The OK press is the click in a window of the program that the desktop asks for; the
+    // command runs while the box still has the focus.
+    platform::MessageBox(
+        QStringLiteral("This desktop lets a program change the clipboard only right after a "
+                       "click or a key press in one of its own windows. Press OK to put "
+                       "the text on the clipboard now."),
+        QStringLiteral("Penmark"), platform::MB_OKCANCEL | platform::MB_ICONINFORMATION, command);
 }
 
 void MainForm::Command2_Click() {
-    if (ClipboardReady()) {
-        textcmd::CopySignature(1);
-    }
+    WithClipboard([] { textcmd::CopySignature(1); });
 }
 
 void MainForm::Command3_Click() {
-    if (ClipboardReady()) {
-        textcmd::CopySignature(2);
-    }
+    WithClipboard([] { textcmd::CopySignature(2); });
 }
 
 void MainForm::Command4_Click() {
-    if (ClipboardReady()) {
-        textcmd::CopySignature(3);
-    }
+    WithClipboard([] { textcmd::CopySignature(3); });
 }
 
 void MainForm::Command5_Click() {
@@ -446,24 +441,15 @@ void MainForm::menuRef_Click() {
 }
 
 void MainForm::menuRefDef_Click() {
-    if (!ClipboardReady()) {
-        return;
-    }
-    textcmd::QuoteClipboardWithDefaultSymbol();
+    WithClipboard([] { textcmd::QuoteClipboardWithDefaultSymbol(); });
 }
 
 void MainForm::menuUnquote_Click() {
-    if (!ClipboardReady()) {
-        return;
-    }
-    textcmd::UnquoteClipboardWithDefaultSymbol();
+    WithClipboard([] { textcmd::UnquoteClipboardWithDefaultSymbol(); });
 }
 
 void MainForm::menuWrap_Click() {
-    if (!ClipboardReady()) {
-        return;
-    }
-    textcmd::WrapClipboardForMail();
+    WithClipboard([] { textcmd::WrapClipboardForMail(); });
 }
 
 void MainForm::menuMailCheck_Click() {

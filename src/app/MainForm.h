@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <functional>
+
 #include "config/AboutForm.h"
 #include "config/ConfigForm.h"
 #include "memo/PhonForm.h"
@@ -103,9 +105,10 @@ class MainForm : public platform::Form {
     void PopUpMenuAt(const QPoint& at);
     void PopUpMenuAtFocus();
     bool RaiseModalWindow();
-    // True when a clipboard write will be taken now; on Wayland itself, without the keyboard
-    // focus, it first asks for the click the desktop wants (false when the user cancels).
-    bool ClipboardReady();
+    // Runs command, which writes the clipboard. On Wayland itself without the keyboard focus it
+    // first asks for the click the desktop wants, and runs command on the OK press, while the
+    // message box still has the focus; nothing when the user cancels.
+    void WithClipboard(const std::function<void()>& command);
 
     bool popupRunning_ = false;
     platform::FormSlot<config::ConfigForm> config_{this};

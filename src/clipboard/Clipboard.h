@@ -9,8 +9,8 @@
 #include "platform/DesktopClipboard.h"
 
 // The clipboard as the commands use it, and the one statement of its contract:
-// - A command that writes the clipboard is started only once MainForm::ClipboardReady() says the
-//   desktop takes a write now (on Wayland itself, without the focus, it asks for a click first).
+// - A command that writes the clipboard is run through MainForm::WithClipboard, where the desktop
+//   takes a write (on Wayland itself, without the focus, on the OK press of a message box).
 // - It writes once, after its whole result is built: Clear, then SetText (or SetDesktopText).
 // - A command that reads the clipboard reads it once, before anything else: Read for the text in
 //   the program's form, or, for a large text worked on as bytes where HoldsDesktopBytes,

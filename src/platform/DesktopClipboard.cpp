@@ -2,8 +2,10 @@
 #include "platform/DesktopClipboard.h"
 
 #include <QClipboard>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QTimer>
 
 #include <limits>
 #include <utility>
@@ -78,6 +80,41 @@ bool ReadsItself() {
     return W() != nullptr || (X() != nullptr && !Clipboard()->ownsClipboard());
 }
 
+// On Wayland itself a compositor without data control may refuse the toolkit's write: it cancels
+// the offer (GNOME's mutter does when the write carries the serial of a key's release, as the
+// toolkit's does), or drops it without a word (weston, when another program has set the
+// clipboard after the input event that the write carries). The toolkit would go on taking its
+// own text for the clipboard's. So a write counts only once the compositor has announced the
+// program's own offer as the clipboard's; otherwise the toolkit is told to let go of it (the
+// compositor takes that no more than the write), so that a later read reads what the clipboard
+// holds.
+constexpr int kAnnouncementWait = 1000;  // ms
+
+bool ToolkitSetText(const QString& text) {
+    QClipboard* clipboard = Clipboard();
+    clipboard->setText(text, QClipboard::Clipboard);
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return true;
+    }
+    bool announced = false;
+    if (clipboard->ownsClipboard()) {
+        QEventLoop wait;
+        QObject::connect(clipboard, &QClipboard::dataChanged, &wait, [&] {
+            announced = true;
+            wait.quit();
+        });
+        QTimer::singleShot(kAnnouncementWait, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (announced && clipboard->ownsClipboard()) {
+        return true;
+    }
+    if (clipboard->ownsClipboard()) {
+        clipboard->clear(QClipboard::Clipboard);
+    }
+    return false;
+}
+
 QString TooLarge() {
     return QStringLiteral("The text on the clipboard is too large.");
 }
@@ -136,8 +173,7 @@ bool DesktopClipboardSetText(const QString& text) {
             return true;
         }
     }
-    Clipboard()->setText(desktop, QClipboard::Clipboard);
-    return true;
+    return ToolkitSetText(desktop);
 }
 
 ProgramText DesktopClipboardReadText() {
@@ -204,8 +240,7 @@ bool DesktopClipboardSetDesktopText(QByteArray text) {
             return true;
         }
     }
-    Clipboard()->setText(QString::fromUtf8(text), QClipboard::Clipboard);
-    return true;
+    return ToolkitSetText(QString::fromUtf8(text));
 }
 
 bool DesktopClipboardHandOver(std::chrono::milliseconds within) {

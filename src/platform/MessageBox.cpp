@@ -32,7 +32,8 @@ QMessageBox::Icon IconFor(int style) {
     }
 }
 
-int ShowMessageBox(const QString& text, const QString& title, int style) {
+int ShowMessageBox(const QString& text, const QString& title, int style,
+                   const std::function<void()>& onOk) {
     QWidget* parent = QApplication::activeModalWidget();
     if (parent == nullptr) {
         parent = QApplication::activeWindow();
@@ -48,16 +49,33 @@ int ShowMessageBox(const QString& text, const QString& title, int style) {
         box.setEscapeButton(ok);
     }
     box.setDefaultButton((style & 0xF00) == MB_DEFBUTTON2 && cancel != nullptr ? cancel : ok);
+    if (onOk) {
+        // The box tells of the press before it closes.
+        QObject::connect(&box, &QMessageBox::buttonClicked, &box, [ok, &onOk](QAbstractButton* b) {
+            if (b == ok) {
+                onOk();
+            }
+        });
+    }
     box.exec();
     return box.clickedButton() == ok ? IDOK : IDCANCEL;
 }
 }  // namespace
 
 int MessageBox(const QString& text, const QString& title, int style) {
+    return MessageBox(text, title, style, {});
+}
+
+int MessageBox(const QString& text, const QString& title, int style,
+               const std::function<void()>& onOk) {
     if (Override()) {
-        return Override()(text, title, style);
+        const int answer = Override()(text, title, style);
+        if (answer == IDOK && onOk) {
+            onOk();
+        }
+        return answer;
     }
-    return ShowMessageBox(text, title, style);
+    return ShowMessageBox(text, title, style, onOk);
 }
 
 bool ConfirmCancel() {

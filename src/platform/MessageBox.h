@@ -23,6 +23,10 @@ inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 
 int MessageBox(const QString& text, const QString& title, int style);
+// The same, and onOk runs when the user answers OK, while the box is still open and has the
+// focus (on Wayland a compositor takes a clipboard write only from the program with the focus).
+int MessageBox(const QString& text, const QString& title, int style,
+               const std::function<void()>& onOk);
 
 // The confirmation that the configuration and memo windows ask before they close without saving
 // or copying: "Cancel?" titled "Cancel", OK and Cancel, the warning icon, Cancel the default

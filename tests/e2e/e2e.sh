@@ -116,6 +116,36 @@ e2e_weston_setup() {
     export DISPLAY=$WESTON_X_DISPLAY
 }
 
+# e2e_wl_expect_clipboard TEXT: waits until the Wayland clipboard (read with wl-paste) holds
+# exactly TEXT.
+_e2e_wl_clipboard_is() {
+    timeout 5 wl-paste -n >"$E2E_TMP/wl-clipboard" 2>/dev/null &&
+        cmp -s "$E2E_TMP/wl-clipboard" "$E2E_TMP/wl-expected"
+}
+e2e_wl_expect_clipboard() {
+    printf '%s' "$1" >"$E2E_TMP/wl-expected"
+    desktop_poll "$E2E_WAIT" _e2e_wl_clipboard_is || {
+        od -c "$E2E_TMP/wl-clipboard" >&2
+        e2e_fail "the Wayland clipboard does not hold '$1'"
+    }
+}
+
+# e2e_ask COMMAND...: a later start that hands a command to the running copy and ends.
+e2e_ask() {
+    timeout 20 "$E2E_PROGRAM" "$@" >"$E2E_TMP/ask.log" 2>&1 ||
+        e2e_fail "penmark $* ended with status $?: $(cat "$E2E_TMP/ask.log")"
+}
+
+# e2e_wayland_focused LOG N: Penmark on Wayland itself, run with WAYLAND_DEBUG=client into LOG,
+# has made N toplevel windows, and a window of it has had the keyboard focus since the Nth (its
+# windows are not on any X display: the protocol log tells).
+e2e_wayland_focused() {
+    desktop_pid_alive "$PENMARK_PID" || return 2
+    awk -v n="$2" '/xdg_surface@[0-9]+\.get_toplevel\(/ { toplevels++ }
+         toplevels >= n && /wl_keyboard@[0-9]+\.enter\(/ { found = 1 }
+         END { exit !found }' "$1"
+}
+
 e2e_fail() {
     e2e_log "FAIL: $*"
     local popups

@@ -16,24 +16,6 @@ source "$E2E_SOURCE_DIR/sni.sh"
 
 e2e_weston_setup
 
-# wl_clipboard_is TEXT: the Wayland clipboard holds exactly TEXT.
-_wl_clipboard_is() {
-    timeout 5 wl-paste -n >"$E2E_TMP/wl-clipboard" 2>/dev/null &&
-        cmp -s "$E2E_TMP/wl-clipboard" "$E2E_TMP/wl-expected"
-}
-wl_expect_clipboard() {
-    printf '%s' "$1" >"$E2E_TMP/wl-expected"
-    desktop_poll "$E2E_WAIT" _wl_clipboard_is || {
-        od -c "$E2E_TMP/wl-clipboard" >&2
-        e2e_fail "the Wayland clipboard does not hold '$1'"
-    }
-}
-# ask COMMAND...: a later start that hands a command to the running copy.
-ask() {
-    timeout 20 "$E2E_PROGRAM" "$@" >"$E2E_TMP/ask.log" 2>&1 ||
-        e2e_fail "penmark $* ended with status $?: $(cat "$E2E_TMP/ask.log")"
-}
-
 PENMARK_STARTS=$((PENMARK_STARTS + 1))
 desktop_spawn "$E2E_TMP/penmark-$PENMARK_STARTS.log" "$E2E_PROGRAM"
 PENMARK_PID=$DESKTOP_SPAWNED
@@ -42,13 +24,13 @@ desktop_poll "$E2E_WAIT" _e2e_penmark_window_up ||
 e2e_log "penmark's window $PENMARK_WINDOW on Xwayland"
 
 printf 'before' | timeout 5 wl-copy
-wl_expect_clipboard before
-ask --signature 1
-wl_expect_clipboard "Please Type Your Penmark."
+e2e_wl_expect_clipboard before
+e2e_ask --signature 1
+e2e_wl_expect_clipboard "Please Type Your Penmark."
 printf 'one\ntwo' | timeout 5 wl-copy
-wl_expect_clipboard $'one\ntwo'
-ask --quote
-wl_expect_clipboard $'>>one\n>>two'
+e2e_wl_expect_clipboard $'one\ntwo'
+e2e_ask --quote
+e2e_wl_expect_clipboard $'>>one\n>>two'
 
 read -r x y < <(desktop_frame_position "$PENMARK_WINDOW")
 e2e_terminate_penmark
@@ -73,14 +55,7 @@ wayland_log=$E2E_TMP/penmark-$PENMARK_STARTS.log
 desktop_spawn "$wayland_log" env QT_QPA_PLATFORM=wayland WAYLAND_DEBUG=client \
     LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}detect_leaks=0" "$E2E_PROGRAM"
 PENMARK_PID=$DESKTOP_SPAWNED
-# _toplevels_focused N: the protocol log shows N toplevels made, then a keyboard enter.
-_toplevels_focused() {
-    desktop_pid_alive "$PENMARK_PID" || return 2
-    awk -v n="$1" '/xdg_surface@[0-9]+\.get_toplevel\(/ { toplevels++ }
-         toplevels >= n && /wl_keyboard@[0-9]+\.enter\(/ { found = 1 }
-         END { exit !found }' "$wayland_log"
-}
-desktop_poll "$E2E_WAIT" _toplevels_focused 1 || e2e_fail "penmark's palette did not come up on Wayland"
+desktop_poll "$E2E_WAIT" e2e_wayland_focused "$wayland_log" 1 || e2e_fail "penmark's palette did not come up on Wayland"
 
 if ((with_panel)); then
     # The panel draws on the X desktop; the item it shows is Penmark's on Wayland.
@@ -90,18 +65,18 @@ if ((with_panel)); then
 fi
 
 printf 'before' | timeout 5 wl-copy
-wl_expect_clipboard before
+e2e_wl_expect_clipboard before
 # Signature 1 from the panel's menu, or where there is no panel, from a later start.
 if ((with_panel)); then
     DISPLAY=$DESKTOP_DISPLAY sni_e2e_pick "Signature Type 1"
 else
-    QT_QPA_PLATFORM=wayland ask --signature 1
+    QT_QPA_PLATFORM=wayland e2e_ask --signature 1
 fi
-desktop_poll "$E2E_WAIT" _toplevels_focused 2 ||
+desktop_poll "$E2E_WAIT" e2e_wayland_focused "$wayland_log" 2 ||
     e2e_fail "no message box took the keyboard focus on Wayland"
 # The Wayland desktop is weston's window on the X desktop; keys go to its focused window.
 DISPLAY=$DESKTOP_DISPLAY xdotool key Return
-wl_expect_clipboard "Please Type Your Penmark."
+e2e_wl_expect_clipboard "Please Type Your Penmark."
 
 e2e_terminate_penmark
 e2e_expect_ini Startup Config_X1 1365
