@@ -19,7 +19,8 @@
 #include "textcmd/CharacterClasses.h"
 
 // What fits is asked of ICU's encoders once for every character of the Basic Multilingual Plane
-// (the first check builds a table of 8 KiB from them) and, for the few characters beyond it that
+// (the first check builds a table of a byte a character from them, 64 KiB, of which a text
+// touches the lines of the characters it has) and, for the few characters beyond it that
 // come up, once each. A check then runs over the text sixteen units at a time: a block of
 // printable ASCII and line ends is passed over at once, any other block is looked up in the
 // table unit by unit without a branch, and only a block with a character that does not fit is
@@ -113,12 +114,12 @@ class FitTable {
     FitTable() {
         for (char32_t c = 0; c < 0x10000; ++c) {
             if (encoders_.Fits(c)) {
-                bits_[c >> 6] |= std::uint64_t{1} << (c & 63);
+                fits_[c] = 1;
             }
         }
     }
     // 1 when the unit is a character of the plane that fits, else 0 (surrogates included).
-    std::uint64_t Unit(char16_t c) const { return (bits_[c >> 6] >> (c & 63)) & 1; }
+    std::uint8_t Unit(char16_t c) const { return fits_[c]; }
 
     bool Fits(char32_t c) {
         if (c < 0x10000) {
@@ -136,7 +137,7 @@ class FitTable {
 
   private:
     Encoders encoders_;
-    std::array<std::uint64_t, 0x10000 / 64> bits_{};
+    std::array<std::uint8_t, 0x10000> fits_{};
     std::mutex mutex_;
     std::unordered_map<char32_t, bool> beyond_;
 };
@@ -185,7 +186,7 @@ qsizetype NextUnfit(FitTable& table, const char16_t* in, qsizetype n, qsizetype 
             if (PlainBlock(in + i)) {
                 continue;
             }
-            std::uint64_t all = 1;
+            std::uint8_t all = 1;
             for (int k = 0; k < 16; ++k) {
                 all &= table.Unit(in[i + k]);
             }

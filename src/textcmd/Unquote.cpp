@@ -12,10 +12,10 @@
 // The text is searched for the symbol's first character, not for line ends: a mail of short lines
 // or of empty ones has many line ends and few symbols. Each place found is taken off when a line
 // starts there and the whole symbol follows. A line starts at the text's start and after a CR or a
-// CR LF, unless that CR is part of a symbol taken off (its characters end no line). The runs
-// between the symbols are copied in blocks of eight units, into a result with room for a block
-// beyond its end. Quoted empty lines, the symbol and CR LF again and again, go sixteen units at a
-// time: a block that is such lines gives their line ends.
+// CR LF, unless that CR is part of a symbol taken off (its characters end no line). From the
+// first symbol taken off on, the search copies what it passes, eight units at a time, into a
+// result with room for a block beyond its end. Quoted empty lines, the symbol and CR LF again and
+// again, go sixteen units at a time: a block that is such lines gives their line ends.
 
 namespace penmark::textcmd {
 
@@ -35,16 +35,35 @@ bool SameUnits(const char16_t* a, const char16_t* b, qsizetype count) {
     return true;
 }
 
-// Copies count units, eight at a time while the source has them (readable is how many units from
-// there on are the text's); up to seven units beyond count may be written.
-void CopyUnits(char16_t* to, const char16_t* from, qsizetype count, qsizetype readable) {
-    if (count > 64 || readable < count + 8) {
-        std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(char16_t));
-        return;
+// Whether a line starts at p: at the text's start, or after a CR or a CR LF that is not part of
+// a symbol taken off (those end before symbolEnd).
+bool LineStart(const char16_t* in, qsizetype p, qsizetype symbolEnd) {
+    return p == 0 || (in[p - 1] == kCR && p - 1 >= symbolEnd) ||
+           (in[p - 1] == kLF && p >= 2 && in[p - 2] == kCR && p - 2 >= symbolEnd);
+}
+
+// The first unit at or after from that equals c (n when none), with in[from, that unit) copied to
+// out; up to seven units beyond them may be written.
+qsizetype FindCopying(const char16_t* in, qsizetype from, qsizetype n, char16_t c, char16_t* out) {
+    qsizetype i = from;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi16(static_cast<short>(c));
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - from)), units);
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(units, wanted));
+        if (mask != 0) {
+            return i + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
+        }
     }
-    for (qsizetype k = 0; k < count; k += 8) {
-        std::memcpy(to + k, from + k, 8 * sizeof(char16_t));
+#endif
+    for (; i < n; ++i) {
+        if (in[i] == c) {
+            return i;
+        }
+        out[i - from] = in[i];
     }
+    return n;
 }
 
 // Lines that are the symbol alone: (symbol CR LF) as many times as sixteen units hold.
@@ -118,48 +137,59 @@ QString Unquote(const QString& text, QStringView symbol) {
     const char16_t* const sym = symbol.utf16();
     const EmptyLines empty(symbol);
 
-    // The text is copied across in the runs between the symbols taken off; the copy starts with
-    // the first symbol found, so a text with none comes back shared, without a copy.
-    QString result;
-    char16_t* out = nullptr;
-    qsizetype written = 0;
-    qsizetype copied = 0;     // the text before this is in the result or was taken off
+    // A text with no symbol to take off comes back shared, without a copy.
+    // Until the first symbol is taken off, the text is only searched.
+    qsizetype p = scan::Find(in, 0, n, sym[0]);
+    for (; p + s <= n; p = scan::Find(in, p + 1, n, sym[0])) {
+        if (LineStart(in, p, 0) && SameUnits(in + p, sym, s)) {
+            break;
+        }
+    }
+    if (p + s > n) {
+        return text;
+    }
+    QString result(n - s + kSlack, Qt::Uninitialized);
+    char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+    std::memcpy(out, in, static_cast<std::size_t>(p) * sizeof(char16_t));
+    qsizetype written = p;
+    // From here on the text is searched and copied in the same pass: everything before next is
+    // in the result or was taken off.
     qsizetype symbolEnd = 0;  // the end of the last symbol taken off
-
-    for (qsizetype p = scan::Find(in, 0, n, sym[0]); p + s <= n; p = scan::Find(in, p, n, sym[0])) {
-        const bool lineStart =
-            p == 0 || (in[p - 1] == kCR && p - 1 >= symbolEnd) ||
-            (in[p - 1] == kLF && p >= 2 && in[p - 2] == kCR && p - 2 >= symbolEnd);
-        if (!lineStart || !SameUnits(in + p, sym, s)) {
-            ++p;
-            continue;
-        }
-        if (out == nullptr) {
-            result = QString(n - s + kSlack, Qt::Uninitialized);
-            out = reinterpret_cast<char16_t*>(result.data());
-        }
-        const qsizetype run = p - copied;
-        CopyUnits(out + written, in + copied, run, n - copied);
-        written += run;
+    qsizetype next = p;
+    while (true) {
+        // p starts a line with the symbol.
         if (empty.usable && p + 16 <= n && empty.At(in + p)) {
             do {
                 empty.Put(out + written);
                 written += 2 * empty.lines;
                 p += empty.units;
-                symbolEnd = p - 2;
-                copied = p;
             } while (p + 16 <= n && empty.At(in + p));
-            continue;  // a line starts at p: it is looked at again
+            symbolEnd = p - 2;
+            next = p;  // a line starts at p: it is looked at again
+        } else {
+            next = p + s;
+            symbolEnd = next;
         }
-        copied = p + s;
-        symbolEnd = copied;
-        p = copied;  // the next search starts after the symbol
+        while (true) {
+            p = FindCopying(in, next, n, sym[0], out + written);
+            written += p - next;
+            next = p;
+            if (p + s > n) {
+                break;
+            }
+            if (LineStart(in, p, symbolEnd) && SameUnits(in + p, sym, s)) {
+                break;
+            }
+            out[written++] = in[p];
+            next = p + 1;
+        }
+        if (p + s > n) {
+            break;
+        }
     }
-    if (out == nullptr) {
-        return text;
-    }
-    const qsizetype rest = n - copied;
-    std::memcpy(out + written, in + copied, static_cast<std::size_t>(rest) * sizeof(char16_t));
+    // The last units, fewer than the symbol's, where FindCopying stopped.
+    const qsizetype rest = n - next;
+    std::memcpy(out + written, in + next, static_cast<std::size_t>(rest) * sizeof(char16_t));
     written += rest;
     result.truncate(written);
     if (n - s + kSlack - written > written / 8) {
