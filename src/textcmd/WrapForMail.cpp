@@ -128,9 +128,18 @@ QVarLengthArray<qsizetype, 8> BreaksInPlane(QStringView line, qsizetype run,
         if (narrow) {
             over = std::min(n, pieceStart + room);
         } else {
-            for (qsizetype columns = prefixColumns;
-                 over < n && columns + 1 + (bmp[in[over]] & kWide) <= width; ++over) {
+            // The first room / 2 units fit whatever they are.
+            const qsizetype sure = std::min(n, pieceStart + room / 2);
+            qsizetype columns = prefixColumns;
+            for (; over < sure; ++over) {
                 columns += 1 + (bmp[in[over]] & kWide);
+            }
+            for (; over < n; ++over) {
+                const qsizetype w = 1 + (bmp[in[over]] & kWide);
+                if (columns + w > width) {
+                    break;
+                }
+                columns += w;
             }
         }
         while (over < n && (bmp[in[over]] & kSpace) != 0) {
@@ -157,20 +166,33 @@ QVarLengthArray<qsizetype, 8> BreaksInPlane(QStringView line, qsizetype run,
 
 // The result, written with plain copies into a block that grows by half when it must.
 class Output {
+    static constexpr qsizetype kSlack = 8;
+
   public:
     explicit Output(qsizetype size) : text_(size, Qt::Uninitialized), data_(Data()) {}
     void Put(const char16_t* from, qsizetype count) {
-        if (Q_UNLIKELY(size_ + count > text_.size())) {
+        if (Q_UNLIKELY(size_ + count + kSlack > text_.size())) {
             text_.resize(std::max(size_ + count, text_.size() + text_.size() / 2));
             data_ = Data();
         }
-        std::memcpy(data_ + size_, from, static_cast<std::size_t>(count) * sizeof(char16_t));
+        if (count <= kSlack) {
+            // The symbols and the pieces' line ends: a fixed copy the compiler makes inline,
+            // reading no more than the text holds.
+            for (qsizetype k = 0; k < count; ++k) {
+                data_[size_ + k] = from[k];
+            }
+        } else {
+            std::memcpy(data_ + size_, from, static_cast<std::size_t>(count) * sizeof(char16_t));
+        }
         size_ += count;
     }
     void Put(QStringView part) { Put(part.utf16(), part.size()); }
     QString Finish() {
+        const qsizetype slack = text_.size() - size_;
         text_.truncate(size_);
-        text_.squeeze();
+        if (slack > size_ / 8 + 64) {
+            text_.squeeze();
+        }
         return std::move(text_);
     }
 
