@@ -393,23 +393,31 @@ e2e_menu_captions() {
         e2e_fail "menu_captions failed: $(cat "$E2E_TMP/menu_captions.log")"
 }
 
-# e2e_entry_position CAPTION: reads a menu's entries (one a line, "-" for a separator) and
-# prints where CAPTION stands among the entries, from 1, separators not counted: the number of
-# Down presses that reach it in a menu opened with no entry chosen. Fails when no entry or more
-# than one has that caption.
-e2e_entry_position() {
-    local caption=$1 entries position
+# e2e_entry_above CAPTION: reads a menu's entries (one a line, "-" for a separator) and prints
+# how many entries and how many separators stand above the entry CAPTION, for a test that finds
+# the entry by where a menu draws it. Fails when no entry or more than one has that caption.
+e2e_entry_above() {
+    local caption=$1 entries above
     entries=$(cat)
-    position=$(awk -v caption="$caption" '
-        $0 == "-" { next }
-        { n++ }
-        $0 == caption { found++; at = n }
+    above=$(awk -v caption="$caption" '
+        $0 == "-" { separators++; next }
+        $0 == caption { found++; at = entries " " separators + 0 }
+        { entries++ }
         END { if (found == 1) print at; exit found != 1 }' <<<"$entries") || {
         e2e_log "the menu's entries:"
         printf '%s\n' "$entries" >&2
         e2e_fail "the menu has no entry, or more than one, with the caption '$caption'"
     }
-    printf '%s\n' "$position"
+    printf '%s\n' "$above"
+}
+
+# e2e_entry_position CAPTION: reads a menu's entries as e2e_entry_above does and prints where
+# CAPTION stands among the entries, from 1, separators not counted: the number of Down presses
+# that reach it in a menu opened with no entry chosen.
+e2e_entry_position() {
+    local entries _
+    read -r entries _ < <(e2e_entry_above "$1") || exit 1
+    printf '%s\n' $((entries + 1))
 }
 
 # e2e_menu_keys CAPTION: prints the keys that pick the tray menu's entry CAPTION in a menu

@@ -163,8 +163,9 @@ only_palette || e2e_fail "a window came up: $(penmark_titles | tr '\n' ',')"
 
 # ---- From waybar's menu ------------------------------------------------------------------------
 # waybar draws Penmark's menu itself (Penmark's icon is the tray's only one, at the bar's right
-# end); its entries are picked with the pointer, and the focus stays on foot. The first entries
-# are the three signatures, then, after a separator, the two quotations.
+# end); its entries are picked with the pointer, and the focus stays on foot. An entry is found
+# by its caption in the menu as the program builds it: waybar draws the first entry's middle 15
+# pixels below the icon's, each entry 24 pixels high and each separator 1.
 read -r OUT_X OUT_Y < <(xwininfo -id "$SWAY_OUTPUT" |
     awk '/Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 } END { print x, y }')
 ICON_X=$((OUT_X + 1024 - 14)) ICON_Y=$((OUT_Y + 13))
@@ -173,17 +174,20 @@ _waybar_menu_shown() {
     import -window root -crop "1x1+$((ICON_X - 20))+$((ICON_Y + 39))" -depth 8 txt:- 2>/dev/null |
         grep -qi '#FFFFFF'
 }
-# waybar_pick DY: opens the menu and clicks the entry DY pixels below the icon.
+# waybar_pick CAPTION: opens the menu and clicks its entry CAPTION.
 waybar_pick() {
+    local entries separators
+    read -r entries separators < <(e2e_menu_captions | e2e_entry_above "$1") || exit 1
     xdotool mousemove "$ICON_X" "$ICON_Y" click 3
     desktop_poll "$E2E_WAIT" _waybar_menu_shown || e2e_fail "waybar's menu did not open"
-    xdotool mousemove "$((ICON_X - 112))" "$((ICON_Y + $1))" sleep 0.3 click 1
+    xdotool mousemove "$((ICON_X - 112))" "$((ICON_Y + 15 + 24 * entries + separators))" \
+        sleep 0.3 click 1
 }
 wl_offer before
-waybar_pick 39  # "Signature Type 2"
+waybar_pick "Signature Type 2"
 wl_expect_clipboard "${SIGNATURE2//$'\r'/}"
 wl_offer $'three\nfour'
-waybar_pick 112  # "Quotation (default)"
+waybar_pick "Quotation (default)"
 wl_expect_clipboard $'>>three\n>>four'
 expect_foot_focused "after the entries of waybar's menu"
 xdotool mousemove "$OUT_X" "$((OUT_Y + 700))"
