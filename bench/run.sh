@@ -120,7 +120,9 @@ if [[ -n $e2e_sizes ]]; then
         for size in $e2e_sizes; do
             file=$work/corpus/$corpus-${size}MB.txt
             LC_ALL=C sed 's/^/>>/' "$file" >"$work/expected"
-            for run in $(seq "$e2e_runs"); do
+            run=0
+            stalls=0
+            while ((run < e2e_runs)); do
                 # The transfers alone: xclip holds the text, another reads it and holds what it
                 # read, a third reads that.
                 own "$file"
@@ -144,10 +146,26 @@ if [[ -n $e2e_sizes ]]; then
                     { cat "$work/driver.log" >&2; echo "the command did not finish" >&2; exit 1; }
                 read -r _ in_program idle_kb peak_kb <<<"$(grep -m 1 '^done' "$work/driver.out")"
                 # Read back into /dev/null, as the floor below is; then once more for the check.
+                # A read back that stalls (seen once at 100 MB on a loaded machine: xclip and
+                # the program both waiting) is reported, and the case is run again.
                 start=$(now)
-                xclip -selection clipboard -o >/dev/null
-                read_back=$(elapsed "$start" "$(now)")
-                xclip -selection clipboard -o >"$work/result"
+                stalled=0
+                if timeout 120 xclip -selection clipboard -o >/dev/null; then
+                    read_back=$(elapsed "$start" "$(now)")
+                    timeout 120 xclip -selection clipboard -o >"$work/result" || stalled=1
+                else
+                    stalled=1
+                fi
+                if ((stalled)); then
+                    stalls=$((stalls + 1))
+                    echo "warning: $corpus ${size}MB: the read back stalled for 120 s" \
+                        "(stall $stalls); the case is run again" >&2
+                    ((stalls < 3)) || { echo "three stalls: stopped" >&2; exit 1; }
+                    desktop_end_pid "$driver_pid"
+                    desktop_end_pid "$xclip_pid"
+                    driver_pid='' xclip_pid=''
+                    continue
+                fi
                 serving_kb=$(rss "$driver_pid" VmRSS)
                 peak_kb=$(( $(rss "$driver_pid" VmHWM) > peak_kb ? $(rss "$driver_pid" VmHWM) : peak_kb ))
                 # Another program takes the clipboard: the result is let go.
@@ -159,7 +177,7 @@ if [[ -n $e2e_sizes ]]; then
                 desktop_end_pid "$xclip_pid"  # gone already: taking the clipboard ended it
                 xclip_pid=
                 cmp -s "$work/expected" "$work/result" ||
-                    { echo "quoted $corpus ${size}MB differs from sed's" >&2; exit 1; }
+                    { cat "$work/driver.log" >&2; echo "quoted $corpus ${size}MB differs from sed's" >&2; exit 1; }
 
                 # What no program can avoid: the text read once from its owner, and the result
                 # read back from xclip holding it, both into /dev/null.
@@ -174,6 +192,7 @@ if [[ -n $e2e_sizes ]]; then
                 floor_out=$(elapsed "$start" "$(now)")
                 desktop_end_pid "$xclip_pid"
                 xclip_pid=
+                run=$((run + 1))
                 printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$corpus" "$size" \
                     "$run" "$transfers" "$in_program" "$read_back" "$idle_kb" "$peak_kb" \
                     "$serving_kb" "$after_kb" "$(stat -c %s "$file")" \
