@@ -73,5 +73,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
     }
+    // A save copies the values already in their written form as they are: the same bytes as
+    // reading and writing every value anew.
+    if (readable.encoding != penmark::settings::ini::ReadableData::Encoding::Invalid &&
+        penmark::settings::ini::WriteAll(
+            penmark::settings::ini::ReadContent(readable.data, true).settings) !=
+            penmark::settings::ini::WriteAll(penmark::settings::ini::ReadAll(readable.data))) {
+        std::abort();
+    }
     return 0;
 }
