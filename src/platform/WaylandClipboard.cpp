@@ -172,6 +172,25 @@ PENMARK_DATA_CONTROL(kExt, ext_data_control);
 PENMARK_DATA_CONTROL(kWlr, zwlr_data_control);
 #undef PENMARK_DATA_CONTROL
 
+// Whether fd becomes readable before deadline, waiting in poll alone.
+bool PollFor(int fd, Clock::time_point deadline) {
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() < 0) {
+            return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int n = poll(&p, 1, static_cast<int>(left.count()) + 1);
+        if (n > 0) {
+            return true;
+        }
+        if (n < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
 // An offer the compositor made, with the types it has.
 struct Offer {
     wl_proxy* proxy = nullptr;
@@ -248,7 +267,8 @@ struct Link {
         static const wl_registry_listener listener = {Global, GlobalRemove};
         registry = wl_display_get_registry(display);
         wl_registry_add_listener(registry, &listener, this);
-        if (!Roundtrip(deadline) || seatName == 0 || (extName == 0 && wlrName == 0)) {
+        if (!Roundtrip(deadline, Waiting::Blocked) || seatName == 0 ||
+            (extName == 0 && wlrName == 0)) {
             return false;
         }
         protocol = extName != 0 ? &kExt : &kWlr;
@@ -258,13 +278,18 @@ struct Link {
         device = protocol->getDevice(manager, seat);
         protocol->listenDevice(device, this);
         // The device tells the selection there is now.
-        return Roundtrip(deadline) && !Broken();
+        return Roundtrip(deadline, Waiting::Blocked) && !Broken();
     }
 
+    // How a wait passes the time: with the event loop running (a read), or blocked, where the
+    // connections are made: that happens inside the first clipboard command, which must find
+    // the program as it was (the focus, the windows) when it asked, and a compositor that does
+    // not answer holds the program only once, for the start's bound.
+    enum class Waiting { EventLoop, Blocked };
+
     // Sends what is queued and dispatches everything the compositor sends until it has answered
-    // a sync; false at the deadline or when the connection is lost. The event loop runs while it
-    // waits.
-    bool Roundtrip(Clock::time_point deadline) {
+    // a sync; false at the deadline or when the connection is lost.
+    bool Roundtrip(Clock::time_point deadline, Waiting waiting) {
         bool done = false;
         wl_callback* sync = wl_display_sync(display);
         static const wl_callback_listener syncListener = {
@@ -272,14 +297,14 @@ struct Link {
         wl_callback_add_listener(sync, &syncListener, &done);
         bool ok = true;
         while (!done && ok) {
-            ok = WaitOnce(deadline);
+            ok = WaitOnce(deadline, waiting);
         }
         wl_callback_destroy(sync);
         return ok;
     }
 
     // Waits once for what the compositor sends and dispatches it.
-    bool WaitOnce(Clock::time_point deadline) {
+    bool WaitOnce(Clock::time_point deadline, Waiting waiting) {
         while (wl_display_prepare_read(display) != 0) {
             if (wl_display_dispatch_pending(display) < 0) {
                 return false;
@@ -289,7 +314,10 @@ struct Link {
             wl_display_cancel_read(display);
             return false;
         }
-        if (WaitForFd(Fd(), POLLIN, deadline) != WaitResult::Ready) {
+        const bool ready = waiting == Waiting::EventLoop
+                               ? WaitForFd(Fd(), POLLIN, deadline) == WaitResult::Ready
+                               : PollFor(Fd(), deadline);
+        if (!ready) {
             wl_display_cancel_read(display);
             return false;
         }
@@ -755,16 +783,37 @@ struct WaylandClipboard::State {
     QThread thread;
     std::uint64_t serial = 0;  // of the last write
     bool busy = false;         // a read or a write is under way
+    bool stopped = false;      // the serving thread has ended
 
     ~State() {
         // Before the connection it watches is closed.
         delete notifier;
-        if (server != nullptr) {
+        Shutdown();
+        delete server;
+    }
+
+    // Ends the serving thread, once: its readers and sources are let go in the thread, or, when
+    // its event loop no longer takes calls (the program is being taken down), here once it has
+    // ended.
+    void Shutdown() {
+        if (server == nullptr || stopped) {
+            return;
+        }
+        stopped = true;
+        bool ran = false;
+        if (thread.isRunning()) {
             QMetaObject::invokeMethod(
-                server, [this] { server->Stop(); }, Qt::BlockingQueuedConnection);
+                server,
+                [this, &ran] {
+                    server->Stop();
+                    ran = true;
+                },
+                Qt::BlockingQueuedConnection);
             thread.quit();
             thread.wait();
-            delete server;
+        }
+        if (!ran) {
+            server->Stop();
         }
     }
 
@@ -772,7 +821,8 @@ struct WaylandClipboard::State {
     // The notifier stays out of the way while the wait reads the connection itself.
     bool Sync(Clock::time_point deadline) {
         notifier->setEnabled(false);
-        const bool answered = link->Roundtrip(deadline) && !link->Broken();
+        const bool answered =
+            link->Roundtrip(deadline, Link::Waiting::EventLoop) && !link->Broken();
         notifier->setEnabled(!link->Broken());
         return answered;
     }
@@ -837,6 +887,9 @@ std::unique_ptr<WaylandClipboard> WaylandClipboard::Connect() {
             s->notifier->setEnabled(false);
         }
     });
+    // While the program is still whole: the text it serves goes with it.
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, clipboard.get(),
+            [s] { s->Shutdown(); });
     return clipboard;
 }
 
@@ -950,7 +1003,7 @@ ReadOutcome WaylandClipboard::Read(std::size_t limit, TextSink& sink) {
 
 bool WaylandClipboard::Own(QByteArray bytes) {
     State& s = *state_;
-    if (s.busy || s.link->Broken()) {
+    if (s.busy || s.stopped || s.link->Broken()) {
         return false;
     }
     s.busy = true;
@@ -989,6 +1042,9 @@ bool WaylandClipboard::Owns() const {
 void WaylandClipboard::Release() {
     State& s = *state_;
     s.server->Disown();
+    if (s.stopped) {
+        return;
+    }
     WaylandServer* server = s.server;
     const std::uint64_t upTo = s.serial;
     QMetaObject::invokeMethod(
