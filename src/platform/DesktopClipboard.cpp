@@ -88,7 +88,7 @@ bool ReadsItself() {
 // program's own offer as the clipboard's; otherwise the toolkit is told to let go of it (the
 // compositor takes that no more than the write), so that a later read reads what the clipboard
 // holds.
-constexpr int kAnnouncementWait = 1000;  // ms
+constexpr int kAnnouncementWait = 2000;  // ms
 
 bool ToolkitSetText(const QString& text) {
     QClipboard* clipboard = Clipboard();

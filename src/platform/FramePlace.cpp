@@ -7,6 +7,9 @@ bool PlacedAsAsked(const FramePlacement& placement) {
     const QPoint& asked = placement.askedFrame;
     const QPoint& outer = placement.placedOuter;
     const QPoint& client = placement.placedClient;
+    if (asked.isNull() || outer.isNull()) {
+        return false;
+    }
     return outer.x() <= asked.x() && asked.x() <= client.x() && outer.y() <= asked.y() &&
            asked.y() <= client.y();
 }

@@ -21,8 +21,10 @@ struct FramePlacement {
 
 // Whether the window manager put the frame where it was asked to: the corner asked for lies
 // within the window manager's window, no farther in than the client area's corner. One that
-// placed the window by itself (weston's takes a corner of 0, 0 for none asked) put it
-// elsewhere.
+// placed the window by itself put it elsewhere. A corner of 0, 0 tells nothing: weston's window
+// manager takes it for none asked and places the window itself; and a window manager's window at
+// the screen's corner while another corner was asked is one not placed yet (weston maps it
+// there first, and moves it once its shell has placed it).
 bool PlacedAsAsked(const FramePlacement& placement);
 
 // The frame's corner now. Where the window manager tells how far the client area lies inside

@@ -130,9 +130,10 @@ std::optional<PlaceOnScreen> WindowOnScreen(QWidget& window) {
 
 // Notes where the window manager put a window when it first showed it. A window manager may
 // place a window only after it is first exposed (weston's maps it at the screen's corner and
-// moves it once its shell has placed it), but it has placed it by the time it gives it the
-// focus, which a move of the window by the user comes after: the place is taken at every
-// exposure until the window first has the focus, and then kept.
+// moves it once its shell has placed it), and on a loaded machine the window may even have the
+// focus before that: the place is looked at every exposure and focus until it is one that the
+// window manager put where it was asked to (PlacedAsAsked), and then kept. A move of the window
+// by the user comes after.
 class PlacementWatch final : public QObject {
     Q_OBJECT
 
@@ -140,31 +141,43 @@ class PlacementWatch final : public QObject {
     explicit PlacementWatch(QWidget& window)
         : QObject(&window), window_(window), asked_(window.pos()) {}
 
-    const std::optional<FramePlacement>& Placement() const { return placement_; }
+    // The placement noted, or else the window's place now, taken for one.
+    std::optional<FramePlacement> Placement() const {
+        if (placement_) {
+            return placement_;
+        }
+        return Now();
+    }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (settled_) {
+        if (placement_) {
             return false;
         }
         auto* surface = qobject_cast<QWindow*>(watched);
         const bool exposed =
             event->type() == QEvent::Expose && surface != nullptr && surface->isExposed();
-        const bool focused = event->type() == QEvent::FocusIn;
-        if (exposed || focused) {
-            if (const std::optional<PlaceOnScreen> place = WindowOnScreen(window_)) {
-                placement_ = FramePlacement{asked_, place->client, place->outer};
-                settled_ = focused;
+        if (exposed || event->type() == QEvent::FocusIn) {
+            const std::optional<FramePlacement> now = Now();
+            if (now && PlacedAsAsked(*now)) {
+                placement_ = now;
             }
         }
         return false;
     }
 
   private:
+    std::optional<FramePlacement> Now() const {
+        const std::optional<PlaceOnScreen> place = WindowOnScreen(window_);
+        if (!place) {
+            return std::nullopt;
+        }
+        return FramePlacement{asked_, place->client, place->outer};
+    }
+
     QWidget& window_;
     QPoint asked_;
     std::optional<FramePlacement> placement_;
-    bool settled_ = false;
 };
 }  // namespace
 

@@ -39,9 +39,14 @@ class TstFramePlace : public QObject {
             << QPoint(1070, 127) << QPoint() << Weston({964, 150}) << QPoint(1064, 100);
         QTest::newRow("untold frame, moved past the screen's left edge")
             << QPoint(-30, 177) << QPoint() << Weston({964, 150}) << QPoint(-36, 150);
-        QTest::newRow("untold frame at the screen's corner, not moved")
-            << QPoint(6, 27) << QPoint() << Placement(FramePlacement{{0, 0}, {6, 27}, {0, 0}})
-            << QPoint(0, 0);
+        QTest::newRow("corner 0, 0 asked: weston places the window itself")
+            << QPoint(597, 177) << QPoint() << Placement(FramePlacement{{0, 0}, {38, 59}, {0, 0}})
+            << QPoint(597, 177);
+        QTest::newRow("not placed yet: the window manager's window at the screen's corner")
+            << QPoint(606, 177) << QPoint() << Placement(FramePlacement{{10, 20}, {38, 59}, {0, 0}})
+            << QPoint(606, 177);
+        QTest::newRow("untold frame near the screen's corner")
+            << QPoint(16, 47) << QPoint() << Weston({10, 20}) << QPoint(10, 20);
         QTest::newRow("no frame, no window manager's window")
             << QPoint(964, 150) << QPoint()
             << Placement(FramePlacement{{964, 150}, {964, 150}, {964, 150}}) << QPoint(964, 150);
