@@ -254,10 +254,9 @@ QString WrapForMail(const QString& text, int width, const QStringList& symbols) 
         if (end - start <= shortest) {
             return;
         }
-        const bool quoted = symbolStarts.contains(in[start]);
-        if (narrow && !quoted) {
-            // One column a unit: too wide when a character other than a space lies past the
-            // width.
+        if (narrow) {
+            // One column a unit, the symbols' too: too wide when a character other than a space
+            // lies past the width.
             qsizetype over = start + width;
             while (over < end && (in[over] == u' ' || in[over] == u'\t')) {
                 ++over;
@@ -267,7 +266,7 @@ QString WrapForMail(const QString& text, int width, const QStringList& symbols) 
             }
         }
         const QStringView line = view.sliced(start, end - start);
-        const qsizetype run = quoted ? QuotationRun(line, symbols) : 0;
+        const qsizetype run = symbolStarts.contains(in[start]) ? QuotationRun(line, symbols) : 0;
         const auto breaks = LineBreaks(line, run, width,
                                        narrow ? char16_t{0} : AllUnits(line.utf16(), line.size()));
         if (breaks.isEmpty()) {
