@@ -55,12 +55,20 @@ void PasteInto(QWidget* box) {
     }
 }
 
+// Whether action is the Paste of a box's own context menu: by its name where the toolkit gives
+// it one, else by its text, translated as the toolkit translates it (context: the class that
+// makes the menu).
+bool IsPasteAction(const QAction* action, const char* context) {
+    return action->objectName() == QLatin1String("edit-paste") ||
+           action->text().section(u'\t', 0, 0) == QCoreApplication::translate(context, "&Paste");
+}
+
 // The box's own context menu, with its Paste through PasteInto.
 template <class Box>
-void ShowMenu(Box* box, const QPoint& at) {
+void ShowMenu(Box* box, const QPoint& at, const char* context) {
     const std::unique_ptr<QMenu> menu(box->createStandardContextMenu());
     for (QAction* action : menu->actions()) {
-        if (action->objectName() == QLatin1String("edit-paste")) {
+        if (IsPasteAction(action, context)) {
             action->disconnect();
             QObject::connect(action, &QAction::triggered, box, [box] { PasteInto(box); });
         }
@@ -91,9 +99,9 @@ class BoxFilter : public QObject {
         if (paste_ && event->type() == QEvent::ContextMenu) {
             const QPoint at = static_cast<QContextMenuEvent*>(event)->globalPos();
             if (auto* line = qobject_cast<QLineEdit*>(box_)) {
-                ShowMenu(line, at);
+                ShowMenu(line, at, "QLineEdit");
             } else if (auto* plain = qobject_cast<QPlainTextEdit*>(box_)) {
-                ShowMenu(plain, at);
+                ShowMenu(plain, at, "QWidgetTextControl");
             }
             return true;
         }

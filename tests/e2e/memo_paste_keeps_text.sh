@@ -20,13 +20,15 @@ paste_bytes() {
     xdotool key ctrl+v
 }
 
-# The memo's addressee line: the pasted bytes, two spaces and 殿.
+# The memo's addressee line (the pasted bytes, two spaces and 殿) and its name line (the name
+# pasted through the context menu, U+3000 and 様が).
 _memo_line() {
     e2e_clipboard "$E2E_TMP/clipboard" || return 1
     python3 - "$E2E_TMP/clipboard" <<'PY'
 import sys
 data = open(sys.argv[1], "rb").read()
-sys.exit(0 if "A\u2028B" "Sato\0  \u6bbf\n".encode() in data else 1)
+sys.exit(0 if "A\u2028B" "Sato\0  \u6bbf\n".encode() in data and
+         "Sato\0\u3000\u69d8\u304c\n".encode() in data else 1)
 PY
 }
 
@@ -45,6 +47,11 @@ printf 'A\xe2\x80\xa8B' >"$E2E_TMP/separator"
 paste_bytes "$E2E_TMP/separator"
 printf 'Sato\0' >"$E2E_TMP/nul"
 paste_bytes "$E2E_TMP/nul"
+# The name box, through its context menu's Paste (its mnemonic P).
+xdotool mousemove --window "$memo" $(((1440 + 907) / E2E_TWIPS_PER_PIXEL)) \
+    $(((1680 + 135) / E2E_TWIPS_PER_PIXEL)) click 3
+e2e_wait_popup
+xdotool key p
 # "Copy to Clipbord", at its centre in the memo window's client area, in twips.
 e2e_click_at "$memo" "$((3240 + 907)) $((5760 + 187))"
 if ! desktop_poll "$E2E_WAIT" _memo_line; then

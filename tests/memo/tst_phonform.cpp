@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QtTest>
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QGroupBox>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 #include "Version.h"
 #include "clipboard/Clipboard.h"
@@ -587,6 +590,39 @@ class TstPhonForm : public QObject {
         QTest::keyClick(form.TxtTO, Qt::Key_Insert, Qt::ShiftModifier);
         QCOMPARE(form.Fields().TxtTO, line);
         QVERIFY(asked_.isEmpty());
+    }
+
+    // The context menu's Paste takes the text whole too, in a one-line box and in the message.
+    void contextMenuPaste() {
+        PhonForm& form = Shown();
+        QString pasted = QStringLiteral("x\u2028y");
+        pasted += QChar(0);
+        clipboard::SetText(pasted);
+        const auto pasteFromMenu = [](QWidget* target) {
+            QTimer::singleShot(0, [] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                QVERIFY(menu != nullptr);
+                QAction* paste = nullptr;
+                for (QAction* action : menu->actions()) {
+                    if (action->text().startsWith(QLatin1String("&Paste"))) {
+                        paste = action;
+                    }
+                }
+                QVERIFY(paste != nullptr);
+                paste->trigger();
+                menu->close();
+            });
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    target->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(target, &event);
+        };
+        form.TxtName->setFocus();
+        pasteFromMenu(form.TxtName);
+        QCOMPARE(form.Fields().TxtName, pasted);
+        form.TxtMes->setFocus();
+        form.TxtMes->moveCursor(QTextCursor::Start);
+        pasteFromMenu(form.TxtMes->viewport());
+        QVERIFY(form.Fields().TxtMes.startsWith(pasted + QStringLiteral("\r\n")));
     }
 
     // A clipboard that holds no text pastes nothing and says nothing, as the toolkit's paste.
