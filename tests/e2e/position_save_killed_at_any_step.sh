@@ -22,8 +22,10 @@ _e2e_stop_strace() {
 }
 E2E_CLEANUP_HOOKS+=(_e2e_stop_strace)
 
+# (A log that the background strace has not made yet is a poll to repeat: grep's status 2 for a
+# missing file would end the poll.)
 _e2e_strace_attached() {
-    grep -q 'attached' "$1"
+    [[ -f $1 ]] && grep -q 'attached' "$1"
 }
 
 # kill_at SYSCALLS WHEN: one run killed at the WHEN-th call of SYSCALLS after SIGTERM.
