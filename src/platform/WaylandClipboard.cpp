@@ -996,7 +996,7 @@ ReadOutcome WaylandClipboard::Read(std::size_t limit, TextSink& sink) {
             return fail(ReadBudgetFailure(verdict));
         }
         if (WaitForFd(ends[0], POLLIN, budget.Deadline()) == WaitResult::Ending) {
-            return fail(silent);
+            return ReadOutcome{ClipboardStatus::Ended, QString()};
         }
     }
 }

@@ -28,6 +28,9 @@ void Tell(const QString& what, const QString& outcome, int icon) {
 // The clipboard's text, read once; nullopt when there is none to work on, the user told why.
 std::optional<QString> ReadText(const QString& outcome) {
     clipboard::ProgramText read = clipboard::Read();
+    if (read.status == clipboard::ClipboardStatus::Ended) {
+        return std::nullopt;  // the program is ending: nobody is left to tell
+    }
     if (read.status == clipboard::ClipboardStatus::Failed) {
         Tell(read.failure, outcome, platform::MB_ICONWARNING);
         return std::nullopt;
@@ -116,6 +119,9 @@ void WrapClipboardForMail() {
 
 std::optional<QString> ClipboardTextToCheck() {
     clipboard::ProgramText read = clipboard::Read();
+    if (read.status == clipboard::ClipboardStatus::Ended) {
+        return std::nullopt;  // the program is ending: nobody is left to tell
+    }
     if (read.status == clipboard::ClipboardStatus::Failed) {
         Tell(read.failure, QStringLiteral("Nothing was checked."), platform::MB_ICONWARNING);
         return std::nullopt;
