@@ -22,10 +22,11 @@ _e2e_stop_strace() {
 }
 E2E_CLEANUP_HOOKS+=(_e2e_stop_strace)
 
-# (A log that the background strace has not made yet is a poll to repeat: grep's status 2 for a
-# missing file would end the poll.)
+# Attached once the program's main thread, where the close-time save runs, has strace as its
+# tracer (strace's own message may come later, and its log may not be made yet).
 _e2e_strace_attached() {
-    [[ -f $1 ]] && grep -q 'attached' "$1"
+    desktop_pid_alive "$STRACE_PID" || return 2
+    awk '/^TracerPid:/ { exit !($2 != 0) }' "/proc/$PENMARK_PID/status" 2>/dev/null
 }
 
 # kill_at SYSCALLS WHEN: one run killed at the WHEN-th call of SYSCALLS after SIGTERM.
@@ -37,7 +38,7 @@ kill_at() {
     strace -f -p "$PENMARK_PID" -o /dev/null -e trace="$syscalls" \
         -e inject="$syscalls:signal=SIGKILL:when=$when" 2>"$log" &
     STRACE_PID=$!
-    desktop_poll "$E2E_WAIT" _e2e_strace_attached "$log" ||
+    desktop_poll "$E2E_WAIT" _e2e_strace_attached ||
         e2e_fail "strace did not attach to penmark: $(cat "$log")"
     kill -TERM "$PENMARK_PID"
     e2e_wait_penmark_exit
