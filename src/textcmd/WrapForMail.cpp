@@ -33,24 +33,38 @@ constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
 constexpr char16_t kFirstWide = 0x1100;
 
-// The bits of every unit ORed together; below kFirstWide only when every unit is.
-char16_t AllUnits(const char16_t* p, qsizetype n) {
+// What a line's units are: all below kFirstWide (one column each), and whether any is a
+// surrogate (a character beyond the plane).
+struct Survey {
+    bool narrow = true;
+    bool beyond = false;
+};
+
+Survey SurveyUnits(const char16_t* p, qsizetype n) {
     qsizetype i = 0;
-    char16_t all = 0;
+    Survey survey;
 #if defined(__SSE2__)
-    __m128i acc = _mm_setzero_si128();
+    const __m128i narrowest = _mm_set1_epi16(static_cast<short>(kFirstWide - 1));
+    const __m128i firstSurrogate = _mm_set1_epi16(static_cast<short>(0xD800));
+    const __m128i surrogates = _mm_set1_epi16(0x7FF);
+    __m128i wide = _mm_setzero_si128();
+    __m128i pair = _mm_setzero_si128();
     for (; i + 8 <= n; i += 8) {
-        acc = _mm_or_si128(acc, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        wide = _mm_or_si128(wide, _mm_subs_epu16(units, narrowest));
+        // Zero where the unit lies in D800..DFFF.
+        pair = _mm_or_si128(
+            pair, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, firstSurrogate), surrogates),
+                                  _mm_setzero_si128()));
     }
-    acc = _mm_or_si128(acc, _mm_srli_si128(acc, 8));
-    acc = _mm_or_si128(acc, _mm_srli_si128(acc, 4));
-    acc = _mm_or_si128(acc, _mm_srli_si128(acc, 2));
-    all = static_cast<char16_t>(_mm_cvtsi128_si32(acc) & 0xFFFF);
+    survey.narrow = _mm_movemask_epi8(_mm_cmpeq_epi16(wide, _mm_setzero_si128())) == 0xFFFF;
+    survey.beyond = _mm_movemask_epi8(pair) != 0;
 #endif
     for (; i < n; ++i) {
-        all = static_cast<char16_t>(all | p[i]);
+        survey.narrow = survey.narrow && p[i] < kFirstWide;
+        survey.beyond = survey.beyond || (p[i] >= 0xD800 && p[i] < 0xE000);
     }
-    return all;
+    return survey;
 }
 
 // Whether a line may break between a character of classes before and one of classes after.
@@ -203,14 +217,12 @@ class Output {
     qsizetype size_ = 0;
 };
 
-// The places where line breaks, whose first run units are its quotation symbols; all is its units
-// ORed together.
-QVarLengthArray<qsizetype, 8> LineBreaks(QStringView line, qsizetype run, int width, char16_t all) {
+// The places where line breaks, whose first run units are its quotation symbols.
+QVarLengthArray<qsizetype, 8> LineBreaks(QStringView line, qsizetype run, int width,
+                                         Survey survey) {
     const qsizetype prefixColumns = run == 0 ? 0 : TextColumns(line.first(run));
-    const bool beyond = all >= 0xD800 && std::any_of(line.begin(), line.end(),
-                                                     [](QChar c) { return c.isSurrogate(); });
-    return beyond ? BreaksAnyPlane(line, run, prefixColumns, width)
-                  : BreaksInPlane(line, run, prefixColumns, width, all < kFirstWide);
+    return survey.beyond ? BreaksAnyPlane(line, run, prefixColumns, width)
+                         : BreaksInPlane(line, run, prefixColumns, width, survey.narrow);
 }
 
 }  // namespace
@@ -268,7 +280,7 @@ QString WrapForMail(const QString& text, int width, const QStringList& symbols) 
         const QStringView line = view.sliced(start, end - start);
         const qsizetype run = symbolStarts.contains(in[start]) ? QuotationRun(line, symbols) : 0;
         const auto breaks = LineBreaks(line, run, width,
-                                       narrow ? char16_t{0} : AllUnits(line.utf16(), line.size()));
+                                       narrow ? Survey{} : SurveyUnits(line.utf16(), line.size()));
         if (breaks.isEmpty()) {
             return;
         }
