@@ -121,9 +121,14 @@ void MailCheckForm::Replace_Click() {
         return;
     }
     const qsizetype replaceable = MailCheck(text_, 0).replaceable;
-    text_ = ReplaceForMail(text_);
+    QString replaced = ReplaceForMail(text_);
     clipboard::Clear();
-    clipboard::SetText(text_);
+    if (!clipboard::SetText(replaced)) {
+        // The user has been told that the desktop refused the text; the list stays as it was.
+        Show(QStringLiteral("Nothing was replaced."));
+        return;
+    }
+    text_ = std::move(replaced);
     Show(replaceable == 1
              ? QStringLiteral("1 character was replaced on the clipboard.")
              : QStringLiteral("%1 characters were replaced on the clipboard.").arg(replaceable));
