@@ -327,7 +327,14 @@ QString WrapForMail(const QString& text, int width, const QStringList& symbols) 
                 continue;
             }
             const int first = __builtin_ctz(crs);
-            take(start, i + first, !(wide || (wides & ((1u << first) - 1)) != 0));
+            const qsizetype length = i + first - start;
+            if (length > shortest) {
+                // A narrow line no longer than the width is passed over here, without a call.
+                const bool narrow = !(wide || (wides & ((1u << first) - 1)) != 0);
+                if (!narrow || length > width) {
+                    take(start, i + first, narrow);
+                }
+            }
             const int last = 31 - __builtin_clz(crs);
             start = after(i + last);
             wide = (wides >> (last + 1)) != 0;
