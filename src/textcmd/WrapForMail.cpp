@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <utility>
 
@@ -65,6 +66,82 @@ Survey SurveyUnits(const char16_t* p, qsizetype n) {
         survey.beyond = survey.beyond || (p[i] >= 0xD800 && p[i] < 0xE000);
     }
     return survey;
+}
+
+// The columns of the units [from, to), all of the plane. Japanese text is mostly kana, kanji
+// and the CJK signs, all of them wide: eight units at a time whose every unit lies below the first
+// wide character or in one of those ranges are counted with a mask; the rest, and all of them
+// where the table does not hold those ranges wide, one at a time from the table.
+struct WideRange {
+    char16_t first;
+    char16_t last;
+};
+constexpr WideRange kWideRanges[] = {
+    {0x3000, 0x303E}, {0x3041, 0x3096}, {0x3099, 0x30FF}, {0x4E00, 0x9FFF}};
+
+#if defined(__SSE2__)
+bool WideRangesHold() {
+    static const bool hold = [] {
+        const std::uint8_t* const bmp = BmpClasses();
+        for (const WideRange& range : kWideRanges) {
+            for (char32_t c = range.first; c <= range.last; ++c) {
+                if ((bmp[c] & kWide) == 0) {
+                    return false;
+                }
+            }
+        }
+        for (char32_t c = 0; c < kFirstWide; ++c) {
+            if ((bmp[c] & kWide) != 0) {
+                return false;
+            }
+        }
+        return true;
+    }();
+    return hold;
+}
+#endif
+
+qsizetype PlaneColumns(const char16_t* in, qsizetype from, qsizetype to) {
+    const std::uint8_t* const bmp = BmpClasses();
+    qsizetype columns = 0;
+    qsizetype i = from;
+#if defined(__SSE2__)
+    if (WideRangesHold()) {
+        const __m128i narrowest = _mm_set1_epi16(static_cast<short>(kFirstWide - 1));
+        const __m128i zero = _mm_setzero_si128();
+        __m128i starts[std::size(kWideRanges)];
+        __m128i spans[std::size(kWideRanges)];
+        for (std::size_t r = 0; r < std::size(kWideRanges); ++r) {
+            starts[r] = _mm_set1_epi16(static_cast<short>(kWideRanges[r].first));
+            spans[r] =
+                _mm_set1_epi16(static_cast<short>(kWideRanges[r].last - kWideRanges[r].first));
+        }
+        for (; i + 8 <= to; i += 8) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+            __m128i wide = zero;
+            for (std::size_t r = 0; r < std::size(kWideRanges); ++r) {
+                // All ones where the unit lies in the range.
+                wide = _mm_or_si128(
+                    wide, _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, starts[r]), spans[r]),
+                                          zero));
+            }
+            const __m128i narrow = _mm_cmpeq_epi16(_mm_subs_epu16(units, narrowest), zero);
+            const auto known = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(wide, narrow)));
+            if (Q_LIKELY(known == 0xFFFFu)) {
+                columns +=
+                    8 + __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(wide))) / 2;
+                continue;
+            }
+            for (qsizetype k = i; k < i + 8; ++k) {
+                columns += 1 + (bmp[in[k]] & kWide);
+            }
+        }
+    }
+#endif
+    for (; i < to; ++i) {
+        columns += 1 + (bmp[in[i]] & kWide);
+    }
+    return columns;
 }
 
 // Whether a line may break between a character of classes before and one of classes after.
@@ -144,10 +221,8 @@ QVarLengthArray<qsizetype, 8> BreaksInPlane(QStringView line, qsizetype run,
         } else {
             // The first room / 2 units fit whatever they are.
             const qsizetype sure = std::min(n, pieceStart + room / 2);
-            qsizetype columns = prefixColumns;
-            for (; over < sure; ++over) {
-                columns += 1 + (bmp[in[over]] & kWide);
-            }
+            qsizetype columns = prefixColumns + PlaneColumns(in, over, sure);
+            over = std::max(over, sure);
             for (; over < n; ++over) {
                 const qsizetype w = 1 + (bmp[in[over]] & kWide);
                 if (columns + w > width) {
