@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -16,6 +17,7 @@
 
 #include "textcmd/CharacterClasses.h"
 #include "textcmd/LineScan.h"
+#include "textcmd/QuoteTextSse2.h"
 
 // Most lines of a mail are short: a line of no more than width / 2 UTF-16 units cannot be wider
 // than the width (no character takes more than two columns, and one of two units takes two at
@@ -143,6 +145,18 @@ qsizetype PlaneColumns(const char16_t* in, qsizetype from, qsizetype to) {
     }
     return columns;
 }
+
+#if defined(__SSE2__)
+// One bit for each of the sixteen units from from that lies from the first wide character on.
+unsigned WideUnits16(const char16_t* from) {
+    const __m128i narrowest = _mm_set1_epi16(static_cast<short>(kFirstWide - 1));
+    const __m128i zero = _mm_setzero_si128();
+    const auto narrowUnits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(
+        _mm_cmpeq_epi16(_mm_subs_epu16(quoting::Load8(from), narrowest), zero),
+        _mm_cmpeq_epi16(_mm_subs_epu16(quoting::Load8(from + 8), narrowest), zero))));
+    return narrowUnits ^ 0xFFFFu;
+}
+#endif
 
 // Whether a line may break between a character of classes before and one of classes after.
 bool BreakAllowed(std::uint8_t before, std::uint8_t after) {
@@ -380,40 +394,44 @@ QString WrapForMail(const QString& text, int width, const QStringList& symbols) 
 
     qsizetype start = 0;
 #if defined(__SSE2__)
-    // Sixteen units at a time, from the line ends' mask: the lines that end in a block and start
-    // in it are shorter than sixteen units, so where no line of that length can be too wide only
-    // the line that reaches into the block from before is looked at.
-    if (shortest >= 16) {
+    // A block of 16 or 32 units at a time, from the line ends' mask: the lines that end in a
+    // block and start in it are shorter than the block, so where no line of that length can be
+    // too wide only the line that reaches into the block from before is looked at. The longer
+    // block, where the width allows it, takes most lines of mail and of Japanese text with one
+    // line end a block, and the branch on whether a block has one goes mostly the same way.
+    const auto blocks = [&](auto unitsTag) {
+        constexpr int kUnits = decltype(unitsTag)::value;
         const __m128i cr = _mm_set1_epi16(static_cast<short>(kCR));
-        const __m128i narrowest = _mm_set1_epi16(static_cast<short>(kFirstWide - 1));
-        const __m128i zero = _mm_setzero_si128();
         bool wide = false;  // the line so far has a unit from the first wide character on
-        for (qsizetype i = 0; i + 16 <= n; i += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i + 8));
-            const auto crs = static_cast<unsigned>(
-                _mm_movemask_epi8(_mm_packs_epi16(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(b, cr))));
-            const auto wides = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(
-                                   _mm_cmpeq_epi16(_mm_subs_epu16(a, narrowest), zero),
-                                   _mm_cmpeq_epi16(_mm_subs_epu16(b, narrowest), zero)))) ^
-                               0xFFFFu;
+        for (qsizetype i = 0; i + kUnits <= n; i += kUnits) {
+            std::uint64_t crs = 0;
+            std::uint64_t wides = 0;
+            for (int k = 0; k < kUnits; k += 16) {
+                crs |= std::uint64_t{quoting::Matches16(in + i + k, cr)} << k;
+                wides |= std::uint64_t{WideUnits16(in + i + k)} << k;
+            }
             if (crs == 0) {
                 wide = wide || wides != 0;
                 continue;
             }
-            const int first = __builtin_ctz(crs);
+            const int first = __builtin_ctzll(crs);
             const qsizetype length = i + first - start;
             if (length > shortest) {
                 // A narrow line no longer than the width is passed over here, without a call.
-                const bool narrow = !(wide || (wides & ((1u << first) - 1)) != 0);
+                const bool narrow = !(wide || (wides & ((std::uint64_t{1} << first) - 1)) != 0);
                 if (!narrow || length > width) {
                     take(start, i + first, narrow);
                 }
             }
-            const int last = 31 - __builtin_clz(crs);
+            const int last = 63 - __builtin_clzll(crs);
             start = after(i + last);
             wide = (wides >> (last + 1)) != 0;
         }
+    };
+    if (shortest >= 32) {
+        blocks(std::integral_constant<int, 32>{});
+    } else if (shortest >= 16) {
+        blocks(std::integral_constant<int, 16>{});
     }
 #endif
     while (start < n) {
