@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/LineEnds.h"
+#include "platform/plain/LineEnds.h"
 
 namespace penmark::bench {
 

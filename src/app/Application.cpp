@@ -10,12 +10,12 @@
 #include "app/MainForm.h"
 #include "app/RunCommand.h"
 #include "app/StoreFailureReport.h"
-#include "platform/DesignFonts.h"
-#include "platform/DesktopClipboard.h"
-#include "platform/DesktopSignals.h"
-#include "platform/ProgramIcon.h"
-#include "platform/ServerTime.h"
-#include "platform/SingleInstance.h"
+#include "platform/posix/DesktopSignals.h"
+#include "platform/posix/SingleInstance.h"
+#include "platform/widgets/DesignFonts.h"
+#include "platform/widgets/DesktopClipboard.h"
+#include "platform/widgets/ProgramIcon.h"
+#include "platform/x11/ServerTime.h"
 #include "settings/SettingsStore.h"
 
 namespace penmark::app {

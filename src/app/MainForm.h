@@ -6,8 +6,8 @@
 #include "config/AboutForm.h"
 #include "config/ConfigForm.h"
 #include "memo/PhonForm.h"
-#include "platform/Form.h"
-#include "platform/Module1.h"
+#include "platform/widgets/Form.h"
+#include "platform/widgets/Module1.h"
 #include "textcmd/MailCheckForm.h"
 #include "textcmd/RefForm.h"
 

@@ -13,7 +13,7 @@
 
 #include <cstdio>
 
-#include "platform/MessageBox.h"
+#include "platform/widgets/MessageBox.h"
 
 namespace penmark::app {
 

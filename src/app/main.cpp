@@ -7,9 +7,9 @@
 
 #include "app/Application.h"
 #include "app/CommandLine.h"
-#include "platform/DisplayProbe.h"
-#include "platform/SingleInstance.h"
-#include "platform/WaylandSession.h"
+#include "platform/posix/SingleInstance.h"
+#include "platform/wayland/WaylandSession.h"
+#include "platform/x11/DisplayProbe.h"
 
 namespace {
 void Print(std::FILE* stream, const QString& text) {

@@ -8,7 +8,7 @@
 
 #include <utility>
 
-#include "platform/MessageBox.h"
+#include "platform/widgets/MessageBox.h"
 
 namespace penmark::clipboard {
 

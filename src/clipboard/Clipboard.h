@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "platform/DesktopClipboard.h"
+#include "platform/widgets/DesktopClipboard.h"
 
 // The clipboard as the commands use it, and the one statement of its contract:
 // - A command that writes the clipboard is run through MainForm::WithClipboard, where the desktop
@@ -17,7 +17,8 @@
 //   ReadDesktopText into a sink. A read that Failed is told to the user and leaves the clipboard
 //   as it was; one that found NoText (nothing, or a picture) changes nothing; Ended (the program
 //   is ending) is told to nobody. GetText hides failures: it is for the tests.
-// The types below are the desktop layer's (platform/DesktopClipboard.h), where each is described.
+// The types below are the desktop layer's (platform/widgets/DesktopClipboard.h), where each is
+// described.
 namespace penmark::clipboard {
 
 using platform::ClipboardStatus;

@@ -10,8 +10,8 @@
 #include "Version.h"
 #include "config/CaptionLabels.h"
 #include "config/WindowPosition.h"
-#include "platform/DesignFonts.h"
-#include "platform/Screen.h"
+#include "platform/widgets/DesignFonts.h"
+#include "platform/widgets/Screen.h"
 
 namespace penmark::config {
 

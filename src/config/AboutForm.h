@@ -3,7 +3,7 @@
 
 #include <QMargins>
 
-#include "platform/Form.h"
+#include "platform/widgets/Form.h"
 
 class QLabel;
 class QPushButton;

@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "config/AboutForm.h"
-#include "platform/Form.h"
+#include "platform/widgets/Form.h"
 
 class QComboBox;
 class QGroupBox;

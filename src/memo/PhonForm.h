@@ -2,7 +2,7 @@
 #pragma once
 
 #include "memo/ComposeMemo.h"
-#include "platform/Form.h"
+#include "platform/widgets/Form.h"
 
 class QButtonGroup;
 class QFrame;

@@ -12,7 +12,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/SafeFile.h"
+#include "platform/posix/SafeFile.h"
 #include "settings/FileEncoding.h"
 #include "settings/IniReader.h"
 #include "settings/IniWriter.h"
@@ -21,7 +21,7 @@
 // The store reads and writes the INI file itself, in the form QSettings gives it (IniReader.h,
 // IniWriter.h). A read reads the file as it is at that moment. A save reads the file afresh
 // under the folder's lock, changes its keys, and replaces the whole file once
-// (platform/SafeFile.h); a failed save changes nothing, so nothing of its values is ever seen
+// (platform/posix/SafeFile.h); a failed save changes nothing, so nothing of its values is ever seen
 // later.
 //
 // A file that the reader cannot take in full (lines that are not settings, bytes that are not

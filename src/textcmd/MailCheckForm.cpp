@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "clipboard/Clipboard.h"
-#include "platform/MessageBox.h"
-#include "platform/TextInput.h"
-#include "platform/WaylandSession.h"
+#include "platform/wayland/WaylandSession.h"
+#include "platform/widgets/MessageBox.h"
+#include "platform/widgets/TextInput.h"
 #include "textcmd/MailCheck.h"
 #include "textcmd/MailClipboard.h"
 

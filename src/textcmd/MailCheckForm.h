@@ -3,7 +3,7 @@
 
 #include <QString>
 
-#include "platform/Form.h"
+#include "platform/widgets/Form.h"
 
 class QLabel;
 class QPushButton;

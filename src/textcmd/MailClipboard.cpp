@@ -6,7 +6,7 @@
 #include <new>
 
 #include "clipboard/Clipboard.h"
-#include "platform/MessageBox.h"
+#include "platform/widgets/MessageBox.h"
 #include "settings/Conversions.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "clipboard/Clipboard.h"
-#include "platform/MessageBox.h"
+#include "platform/widgets/MessageBox.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
 #include "textcmd/QuoteDesktopText.h"

@@ -10,7 +10,7 @@
 #include <limits>
 #include <new>
 
-#include "platform/LineEnds.h"
+#include "platform/plain/LineEnds.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

@@ -4,8 +4,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/TextBoxes.h"
-#include "platform/TextInput.h"
+#include "platform/widgets/TextBoxes.h"
+#include "platform/widgets/TextInput.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
 #include "textcmd/QuoteClipboard.h"

@@ -12,8 +12,8 @@
 #include "app/MainForm.h"
 #include "app/RunCommand.h"
 #include "clipboard/Clipboard.h"
-#include "platform/EventLoop.h"
-#include "platform/Handles.h"
+#include "platform/widgets/EventLoop.h"
+#include "platform/widgets/Handles.h"
 #include "support/ConfigHome.h"
 #include "support/WindowChecks.h"
 

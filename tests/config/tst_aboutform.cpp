@@ -7,9 +7,9 @@
 #include "Version.h"
 #include "config/AboutForm.h"
 #include "config/WindowPosition.h"
-#include "platform/DesignFonts.h"
-#include "platform/ProgramIcon.h"
-#include "platform/Screen.h"
+#include "platform/widgets/DesignFonts.h"
+#include "platform/widgets/ProgramIcon.h"
+#include "platform/widgets/Screen.h"
 #include "support/WindowChecks.h"
 
 using penmark::config::AboutForm;

@@ -15,7 +15,7 @@
 #include <limits>
 #include <vector>
 
-#include "platform/LineEnds.h"
+#include "platform/plain/LineEnds.h"
 #include "textcmd/QuoteDesktopText.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QMimeData>
 
 #include "clipboard/Clipboard.h"
-#include "platform/MessageBox.h"
+#include "platform/widgets/MessageBox.h"
 #include "support/ConfigHome.h"
 #include "textcmd/MailClipboard.h"
 

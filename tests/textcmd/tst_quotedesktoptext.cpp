@@ -5,7 +5,7 @@
 
 #include <limits>
 
-#include "platform/LineEnds.h"
+#include "platform/plain/LineEnds.h"
 #include "support/RotatingSource.h"
 #include "textcmd/QuoteDesktopText.h"
 #include "textcmd/QuoteText.h"

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "clipboard/Clipboard.h"
-#include "platform/Form.h"
+#include "platform/widgets/Form.h"
 #include "support/ConfigHome.h"
 #include "support/Typing.h"
 #include "support/WindowChecks.h"

@@ -1,0 +1,251 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/widgets/DesktopClipboard.h"
+
+#include <QClipboard>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTimer>
+
+#include <limits>
+#include <utility>
+
+#include "platform/plain/LineEnds.h"
+#if defined(PENMARK_X_SELECTION)
+#include "platform/x11/XSelection.h"
+#endif
+#if defined(PENMARK_WAYLAND_CLIPBOARD)
+#include "platform/wayland/WaylandClipboard.h"
+#endif
+
+namespace penmark::platform {
+
+namespace {
+QClipboard* Clipboard() {
+    return QGuiApplication::clipboard();
+}
+
+// Linux programs end lines with LF; elsewhere the desktop's convention is the program's own.
+#if defined(Q_OS_WIN)
+QString ForDesktop(const QString& text) {
+    return text;
+}
+QString FromDesktop(const QString& text) {
+    return text;
+}
+#else
+QString ForDesktop(const QString& text) {
+    return ToDesktopLineEnds(text);
+}
+QString FromDesktop(const QString& text) {
+    return FromDesktopLineEnds(text);
+}
+#endif
+
+struct NoXSelection {
+    template <typename... Any>
+    ReadOutcome Read(Any&&...) {
+        return {};
+    }
+    bool Own(const QByteArray&) { return false; }
+    void Release() {}
+    bool HandOver(std::chrono::milliseconds) { return false; }
+};
+#if defined(PENMARK_X_SELECTION)
+XSelection* X() {
+    return XSelection::Instance();
+}
+#else
+NoXSelection* X() {
+    return nullptr;
+}
+#endif
+
+// In a Wayland session whose compositor offers data control, the program's own Wayland clipboard
+// does every read and write, whether its windows are on Xwayland or on Wayland itself: the
+// compositor takes no other write from a program without the focus.
+#if defined(PENMARK_WAYLAND_CLIPBOARD)
+WaylandClipboard* W() {
+    return WaylandClipboard::Instance();
+}
+#else
+NoXSelection* W() {
+    return nullptr;
+}
+#endif
+
+// The program's own X reader, unless the toolkit holds the clipboard: the toolkit's text is then
+// in this process already, and asking for it over X would wait for this very thread.
+bool ReadsItself() {
+    return W() != nullptr || (X() != nullptr && !Clipboard()->ownsClipboard());
+}
+
+// On Wayland itself a compositor without data control may refuse the toolkit's write: it cancels
+// the offer (GNOME's mutter does when the write carries the serial of a key's release, as the
+// toolkit's does), or drops it without a word (weston, when another program has set the
+// clipboard after the input event that the write carries). The toolkit would go on taking its
+// own text for the clipboard's. So a write counts only once the compositor has announced the
+// program's own offer as the clipboard's; otherwise the toolkit is told to let go of it (the
+// compositor takes that no more than the write), so that a later read reads what the clipboard
+// holds.
+constexpr int kAnnouncementWait = 2000;  // ms
+
+bool ToolkitSetText(const QString& text) {
+    QClipboard* clipboard = Clipboard();
+    clipboard->setText(text, QClipboard::Clipboard);
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        return true;
+    }
+    bool announced = false;
+    if (clipboard->ownsClipboard()) {
+        QEventLoop wait;
+        QObject::connect(clipboard, &QClipboard::dataChanged, &wait, [&] {
+            announced = true;
+            wait.quit();
+        });
+        QTimer::singleShot(kAnnouncementWait, &wait, &QEventLoop::quit);
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (announced && clipboard->ownsClipboard()) {
+        return true;
+    }
+    if (clipboard->ownsClipboard()) {
+        clipboard->clear(QClipboard::Clipboard);
+    }
+    return false;
+}
+
+QString TooLarge() {
+    return QStringLiteral("The text on the clipboard is too large.");
+}
+
+// The whole text of a read into a collector.
+DesktopText Collected(ReadOutcome outcome, TextCollector& collector) {
+    DesktopText read{outcome.status, QByteArray(), std::move(outcome.failure)};
+    if (read.status == ClipboardStatus::Text) {
+        read.bytes = std::move(collector.bytes);
+    }
+    return read;
+}
+}  // namespace
+
+void TextSink::Expect(std::size_t) {}
+
+void TextCollector::Expect(std::size_t size) {
+    if (bytes.isEmpty() &&
+        size <= static_cast<std::size_t>(std::numeric_limits<qsizetype>::max())) {
+        bytes.reserve(static_cast<qsizetype>(size));
+    }
+}
+
+bool TextCollector::Take(const char* piece, std::size_t size) {
+    bytes.append(piece, static_cast<qsizetype>(size));
+    return true;
+}
+
+void DesktopClipboardClear() {
+    if (auto* w = W()) {
+        w->Release();
+        return;
+    }
+    if (auto* x = X()) {
+        // The toolkit empties only what it holds itself: asked to empty another program's
+        // clipboard, it confuses its own idea of who holds it.
+        x->Release();
+        if (!Clipboard()->ownsClipboard()) {
+            return;
+        }
+    }
+    Clipboard()->clear(QClipboard::Clipboard);
+}
+
+bool DesktopClipboardSetText(const QString& text) {
+    // On X11 through the program's own connection, as the quoted text goes: it takes the
+    // clipboard at the server's time now. The toolkit would date its request with the last
+    // event it saw, which is older than the emptying that comes just before, or than the
+    // program's own last copy, and the server would refuse it.
+    const QString desktop = ForDesktop(text);
+    if (auto* w = W()) {
+        return w->Own(desktop.toUtf8());
+    }
+    if (auto* x = X()) {
+        if (x->Own(desktop.toUtf8())) {
+            return true;
+        }
+    }
+    return ToolkitSetText(desktop);
+}
+
+ProgramText DesktopClipboardReadText() {
+    ProgramText read;
+    if (ReadsItself()) {
+        DesktopText bytes = DesktopClipboardRead(std::numeric_limits<std::size_t>::max());
+        read.status = bytes.status;
+        read.failure = std::move(bytes.failure);
+        read.text = FromDesktop(QString::fromUtf8(bytes.bytes));
+        return read;
+    }
+    const QMimeData* data = Clipboard()->mimeData(QClipboard::Clipboard);
+    if (data == nullptr || !data->hasText()) {
+        return read;
+    }
+    read.status = ClipboardStatus::Text;
+    read.text = FromDesktop(data->text());
+    return read;
+}
+
+QString DesktopClipboardText() {
+    return DesktopClipboardReadText().text;
+}
+
+bool DesktopClipboardHoldsBytes() {
+    return W() != nullptr || X() != nullptr;
+}
+
+DesktopText DesktopClipboardRead(std::size_t limit) {
+    TextCollector collector;
+    return Collected(DesktopClipboardRead(limit, collector), collector);
+}
+
+ReadOutcome DesktopClipboardRead(std::size_t limit, TextSink& sink) {
+    if (auto* w = W()) {
+        return w->Read(limit, sink);
+    }
+    if (ReadsItself()) {
+        return X()->Read(limit, sink);
+    }
+    // The toolkit's text is in this process already, whole.
+    const QMimeData* data = Clipboard()->mimeData(QClipboard::Clipboard);
+    if (data == nullptr || !data->hasText()) {
+        return {};
+    }
+    const QByteArray bytes = data->text().toUtf8();
+    const auto size = static_cast<std::size_t>(bytes.size());
+    if (size > limit) {
+        return {ClipboardStatus::Failed, TooLarge()};
+    }
+    sink.Expect(size);
+    if (size > 0 && !sink.Take(bytes.constData(), size)) {
+        return {ClipboardStatus::Failed, QString()};
+    }
+    return {ClipboardStatus::Text, QString()};
+}
+
+bool DesktopClipboardSetDesktopText(QByteArray text) {
+    if (auto* w = W()) {
+        return w->Own(std::move(text));
+    }
+    if (auto* x = X()) {
+        if (x->Own(text)) {
+            return true;
+        }
+    }
+    return ToolkitSetText(QString::fromUtf8(text));
+}
+
+bool DesktopClipboardHandOver(std::chrono::milliseconds within) {
+    auto* x = X();
+    return x != nullptr && x->HandOver(within);
+}
+
+}  // namespace penmark::platform
