@@ -304,12 +304,21 @@ class XSelectionServer {
                         --expectedClears_;  // the end of an ownership given up already
                         break;
                     }
-                    // A clear from before the clipboard was taken again is old news.
+                    // A clear from before the clipboard was taken again is old news, and so is
+                    // one of the same millisecond: the clear that the taking itself brought the
+                    // program that held it before, which this thread may see only after the
+                    // taking. (A read asks the server who holds the clipboard in any case.) The
+                    // ownership is ended under the same lock as the judgement, so that a taking
+                    // in between is never ended by a clear that was not about it.
                     lost = owning_ && clear->selection == x_.clipboard &&
-                           (ownedSince_ == XCB_CURRENT_TIME || clear->time >= ownedSince_);
+                           (ownedSince_ == XCB_CURRENT_TIME || clear->time > ownedSince_);
+                    if (lost) {
+                        owning_ = false;
+                        held_ = QByteArray();
+                    }
                 }
                 if (lost) {
-                    LetGo();
+                    GiveBackMemory();
                 }
                 break;
             }
