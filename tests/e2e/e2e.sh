@@ -125,9 +125,15 @@ _e2e_wl_clipboard_is() {
 e2e_wl_expect_clipboard() {
     printf '%s' "$1" >"$E2E_TMP/wl-expected"
     desktop_poll "$E2E_WAIT" _e2e_wl_clipboard_is || {
-        od -c "$E2E_TMP/wl-clipboard" >&2
+        od -c "$E2E_TMP/wl-clipboard" | head -n 20 >&2
         e2e_fail "the Wayland clipboard does not hold '$1'"
     }
+}
+
+# e2e_wl_offer TEXT: another Wayland program (wl-copy) takes the clipboard with TEXT.
+e2e_wl_offer() {
+    printf '%s' "$1" | timeout 5 wl-copy || e2e_fail "wl-copy could not take the clipboard"
+    e2e_wl_expect_clipboard "$1"
 }
 
 # e2e_ask COMMAND...: a later start that hands a command to the running copy and ends.

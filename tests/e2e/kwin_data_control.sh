@@ -22,21 +22,6 @@ kwin_start "$E2E_TMP/kwin" || e2e_fail "kwin_wayland did not start"
 unset QT_QPA_PLATFORM
 e2e_write_ini '[Datas]' 'Penmark2=Second signature' 'DSymbol=">> "'
 
-_wl_clipboard_is() {
-    timeout 5 wl-paste -n >"$E2E_TMP/wl-clipboard" 2>/dev/null &&
-        cmp -s "$E2E_TMP/wl-clipboard" "$E2E_TMP/wl-expected"
-}
-wl_expect_clipboard() {
-    printf '%s' "$1" >"$E2E_TMP/wl-expected"
-    desktop_poll "$E2E_WAIT" _wl_clipboard_is || {
-        od -c "$E2E_TMP/wl-clipboard" | head -n 20 >&2
-        e2e_fail "the Wayland clipboard does not hold '$1'"
-    }
-}
-wl_offer() {
-    printf '%s' "$1" | timeout 5 wl-copy || e2e_fail "wl-copy could not take the clipboard"
-    wl_expect_clipboard "$1"
-}
 ask() {
     timeout 20 env "${PLATFORM_ENV[@]}" "$E2E_PROGRAM" "$@" >"$E2E_TMP/ask.log" 2>&1 ||
         e2e_fail "penmark $* ended with status $?: $(cat "$E2E_TMP/ask.log")"
@@ -82,15 +67,15 @@ for platform in xwayland wayland; do
     TERMINAL_PID=$DESKTOP_SPAWNED
     e2e_log "penmark on $platform (pid $PENMARK_PID), weston-terminal beside it"
 
-    wl_offer before
+    e2e_wl_offer before
     ask --signature 2
-    wl_expect_clipboard "Second signature"
-    wl_offer $'one\ntwo'
+    e2e_wl_expect_clipboard "Second signature"
+    e2e_wl_offer $'one\ntwo'
     ask --quote
-    wl_expect_clipboard $'>> one\n>> two'
-    wl_offer p1
+    e2e_wl_expect_clipboard $'>> one\n>> two'
+    e2e_wl_offer p1
     ask --quote
-    wl_expect_clipboard ">> p1"
+    e2e_wl_expect_clipboard ">> p1"
     if [[ $platform == wayland ]] && (($(toplevels "$log") != 1)); then
         e2e_fail "penmark opened a window besides its palette"
     fi

@@ -64,23 +64,6 @@ export WAYLAND_DISPLAY=$SWAY_WAYLAND
 SWAY_OUTPUT=$(xwininfo -root -tree | awk '/"wlroots - / { print $1; exit }')
 [[ -n $SWAY_OUTPUT ]] || e2e_fail "sway's output window is not on the X desktop"
 
-_wl_clipboard_is() {
-    timeout 5 wl-paste -n >"$E2E_TMP/wl-clipboard" 2>/dev/null &&
-        cmp -s "$E2E_TMP/wl-clipboard" "$E2E_TMP/wl-expected"
-}
-# wl_expect_clipboard TEXT: the Wayland clipboard comes to hold exactly TEXT.
-wl_expect_clipboard() {
-    printf '%s' "$1" >"$E2E_TMP/wl-expected"
-    desktop_poll "$E2E_WAIT" _wl_clipboard_is || {
-        od -c "$E2E_TMP/wl-clipboard" | head -n 20 >&2
-        e2e_fail "the Wayland clipboard does not hold '$1'"
-    }
-}
-# wl_offer TEXT: another Wayland program (wl-copy) takes the clipboard with TEXT.
-wl_offer() {
-    printf '%s' "$1" | timeout 5 wl-copy || e2e_fail "wl-copy could not take the clipboard"
-    wl_expect_clipboard "$1"
-}
 # ask COMMAND...: a later start, as the user in the session, that hands a command over.
 ask() {
     sway_launcher "$ON"
@@ -149,15 +132,15 @@ e2e_log "penmark (pid $PENMARK_PID) on $PLATFORM, its item in waybar's tray: $(s
 sway_focus foot || e2e_fail "foot did not get the focus back"
 
 # ---- Signatures and "Quotation (default)" -----------------------------------------------------
-wl_offer before
+e2e_wl_offer before
 ask --signature 1
-wl_expect_clipboard "First signature"
+e2e_wl_expect_clipboard "First signature"
 ask --signature 2
-wl_expect_clipboard "${SIGNATURE2//$'\r'/}"
+e2e_wl_expect_clipboard "${SIGNATURE2//$'\r'/}"
 expect_foot_focused "after the signatures"
-wl_offer $'one\ntwo\n'
+e2e_wl_offer $'one\ntwo\n'
 ask --quote
-wl_expect_clipboard $'>>one\n>>two\n'
+e2e_wl_expect_clipboard $'>>one\n>>two\n'
 expect_foot_focused "after the quotation"
 only_palette || e2e_fail "a window came up: $(penmark_titles | tr '\n' ',')"
 
@@ -183,21 +166,21 @@ waybar_pick() {
     xdotool mousemove "$((ICON_X - 112))" "$((ICON_Y + 15 + 24 * entries + separators))" \
         sleep 0.3 click 1
 }
-wl_offer before
+e2e_wl_offer before
 waybar_pick "Signature Type 2"
-wl_expect_clipboard "${SIGNATURE2//$'\r'/}"
-wl_offer $'three\nfour'
+e2e_wl_expect_clipboard "${SIGNATURE2//$'\r'/}"
+e2e_wl_offer $'three\nfour'
 waybar_pick "Quotation (default)"
-wl_expect_clipboard $'>>three\n>>four'
+e2e_wl_expect_clipboard $'>>three\n>>four'
 expect_foot_focused "after the entries of waybar's menu"
 xdotool mousemove "$OUT_X" "$((OUT_Y + 700))"
 
 # ---- Another program takes the clipboard after Penmark's write --------------------------------
 # The next quotation quotes that program's text, not Penmark's last one.
-wl_offer p1
+e2e_wl_offer p1
 ask --quote
-wl_expect_clipboard ">>p1"
-wl_offer p1
+e2e_wl_expect_clipboard ">>p1"
+e2e_wl_offer p1
 
 # ---- The quotation symbol window --------------------------------------------------------------
 ask --quote-with
@@ -208,19 +191,19 @@ type_text " "
 keys Tab space
 desktop_poll "$E2E_WAIT" _penmark_title_gone "Penmark[Quotation Simbol]" ||
     e2e_fail "the quotation symbol window did not close"
-wl_expect_clipboard "# p1"
+e2e_wl_expect_clipboard "# p1"
 expect_foot_focused "after the quotation symbol window"
 
 # ---- Penmark's own text pasted into its own box ---------------------------------------------
 # The toolkit reads the clipboard that this very program serves, and waits for it while it does.
 ask --signature 1
-wl_expect_clipboard "First signature"
+e2e_wl_expect_clipboard "First signature"
 ask --quote-with
 wait_title "Penmark[Quotation Simbol]"
 keys ctrl+a ctrl+v Tab space
 desktop_poll "$E2E_WAIT" _penmark_title_gone "Penmark[Quotation Simbol]" ||
     e2e_fail "the quotation symbol window did not close"
-wl_expect_clipboard "First signatureFirst signature"
+e2e_wl_expect_clipboard "First signatureFirst signature"
 expect_foot_focused "after the pasted symbol"
 
 # ---- The telephone memo -----------------------------------------------------------------------
@@ -258,7 +241,7 @@ e2e_log "$(wc -c <"$E2E_TMP/large") bytes quoted into $(wc -c <"$E2E_TMP/wl-clip
 # An owner that stops: wl-copy in the foreground, stopped once it serves.
 printf 'held' | setsid timeout 60 wl-copy --foreground >/dev/null 2>&1 &
 hung=$!
-wl_expect_clipboard held
+e2e_wl_expect_clipboard held
 owner=$(pgrep -P "$hung" wl-copy || echo "$hung")
 kill -STOP "$owner"
 ask --quote
@@ -269,7 +252,7 @@ e2e_log "the message: $(penmark_titles | tr '\n' ',')"
 keys Return
 desktop_poll "$E2E_WAIT" _penmark_windows 1 || e2e_fail "the message did not close"
 kill -CONT "$owner"
-wl_expect_clipboard held
+e2e_wl_expect_clipboard held
 desktop_end_pid "$hung" wl-copy
 
 printf '\x89PNG\r\n\x1a\n' | timeout 5 wl-copy --type image/png || e2e_fail "no picture offered"
