@@ -35,10 +35,17 @@ status=0
 for target in fuzz_quotetext fuzz_quotedesktoptext fuzz_inireader; do
     work=$probe/$target
     mkdir -p "$work"
-    echo "fuzz: $target for ${SECONDS_EACH}s"
-    if ! "$BUILD/tests/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=10 \
+    log=$BUILD/$target.log
+    echo "fuzz: $target for ${SECONDS_EACH}s (its output: $log)"
+    # libFuzzer's progress lines run to thousands; they go to the log, and only a fault's end of
+    # it is shown here.
+    if "$BUILD/tests/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=10 \
         -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
-        -artifact_prefix="$BUILD/$target-" "$work" "$ROOT/tests/fuzz/corpus/${target#fuzz_}"; then
+        -artifact_prefix="$BUILD/$target-" "$work" "$ROOT/tests/fuzz/corpus/${target#fuzz_}" \
+        >"$log" 2>&1; then
+        grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$log" | sed 's/^/  /'
+    else
+        tail -n 60 "$log" >&2
         echo "fuzz: $target found a fault; the input is in $BUILD/$target-*" >&2
         status=1
     fi

@@ -19,6 +19,7 @@ ASAN_BUILD=${PENMARK_ASAN_BUILD_DIR:-$ROOT/build-asan}
 bash "$ROOT/scripts/deps.sh" test || exit 1
 
 failed=()
+failed_tests=()
 tests_passed=0
 tests_failed=0
 tests_skipped=0
@@ -43,6 +44,24 @@ check_format() {
     (cd "$ROOT" && clang-format --dry-run --Werror "${files[@]}")
 }
 
+# note_failed_tests DIR: adds the tests that failed in DIR's last ctest run to failed_tests, each
+# with the end of its output, so that the summary at the very end names them.
+note_failed_tests() {
+    local dir=$1 name
+    local list=$dir/Testing/Temporary/LastTestsFailed.log
+    [[ -s $list ]] || return 0
+    while IFS=: read -r _ name; do
+        failed_tests+=("$dir: $name")
+        # LastTest.log holds each test's output between "Output:" and "<end of output>".
+        awk -v name="$name" '
+            $0 ~ "^[0-9]+/[0-9]+ Testing: " name "$" { found = 1; next }
+            found && /^<end of output>/ { exit }
+            found && out { print }
+            found && /^-+$/ { out = 1 }' "$dir/Testing/Temporary/LastTest.log" |
+            tail -n 40 >"$dir/Testing/Temporary/failed-$name.tail"
+    done <"$list"
+}
+
 # run_ctest DIR: runs the tests of one build and adds its counts to the totals.
 run_ctest() {
     local dir=$1 log status=0 line skipped
@@ -55,6 +74,7 @@ run_ctest() {
     # counts it among the passed ones.
     skipped=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$log")
     rm -f "$log"
+    ((status == 0)) || note_failed_tests "$dir"
     if [[ $line =~ ([0-9]+)\ tests?\ failed\ out\ of\ ([0-9]+) ]]; then
         tests_failed=$((tests_failed + BASH_REMATCH[1]))
         tests_passed=$((tests_passed + BASH_REMATCH[2] - BASH_REMATCH[1] - skipped))
@@ -108,8 +128,17 @@ case $? in
 esac
 
 section "summary"
+for entry in "${failed_tests[@]}"; do
+    dir=${entry%%: *}
+    name=${entry#*: }
+    printf -- '---- failed test %s (%s), the end of its output:\n' "$name" "$dir"
+    cat "$dir/Testing/Temporary/failed-$name.tail" 2>/dev/null
+done
 if ((${#failed[@]} > 0)); then
     printf 'failed: %s\n' "${failed[@]}"
+fi
+if ((${#failed_tests[@]} > 0)); then
+    printf 'failed test: %s\n' "${failed_tests[@]}"
 fi
 echo "test: $tests_passed passed, $tests_failed failed, $tests_skipped skipped"
 ((${#failed[@]} == 0))
