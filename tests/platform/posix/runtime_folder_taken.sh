@@ -31,8 +31,9 @@ for tool in useradd userdel setpriv; do
     }
 done
 
-victim=penmark-victim
-intruder=penmark-intruder
+# Accounts of this run's own, so that two runs at once (two build folders) do not share them.
+victim=penmark-victim-$$
+intruder=penmark-intruder-$$
 created=()
 work=$(mktemp -d "${TMPDIR:-/tmp}/penmark-runtime-test.XXXXXX")
 chmod 755 "$work"
