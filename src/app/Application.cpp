@@ -7,6 +7,9 @@
 #include <QScopeGuard>
 #include <QSessionManager>
 
+#include <functional>
+#include <utility>
+
 #include "app/MainForm.h"
 #include "app/RunCommand.h"
 #include "app/StoreFailureReport.h"
@@ -14,11 +17,48 @@
 #include "platform/posix/SingleInstance.h"
 #include "platform/widgets/DesignFonts.h"
 #include "platform/widgets/DesktopClipboard.h"
+#include "platform/widgets/OutcomeWatch.h"
 #include "platform/widgets/ProgramIcon.h"
+#include "platform/widgets/ReadWait.h"
 #include "platform/x11/ServerTime.h"
 #include "settings/SettingsStore.h"
 
 namespace penmark::app {
+
+namespace {
+// Runs run for a later start that waits on reply. Once the display has answered (a command that
+// the display would never see is not run, and the later start says why), a command after any
+// clipboard read under way, and with the outcome told to the later start: a warning the command
+// tells, or the window it opens, or else its end.
+enum class Wait { None, ForRead };
+void RunForLaterStart(MainForm* main, const platform::RequestReply& reply, Wait wait,
+                      std::function<void()> run) {
+    platform::WithCurrentServerTime(
+        main,
+        [main, reply, wait, run = std::move(run)] {
+            if (!reply.Start()) {
+                return;  // the later start gave up and said so: nothing is done behind it
+            }
+            const auto watched = [reply, run] {
+                const platform::OutcomeWatch watch([reply](const QString& failure) {
+                    if (failure.isEmpty()) {
+                        reply.Done();
+                    } else {
+                        reply.Fail(failure);
+                    }
+                });
+                run();
+                reply.Done();
+            };
+            if (wait == Wait::ForRead) {
+                platform::WhenNoRead(main, watched);
+            } else {
+                watched();
+            }
+        },
+        [reply](const QString& why) { reply.Fail(why); });
+}
+}  // namespace
 
 int Run(QApplication& application, platform::SingleInstance& instance, const Command* command) {
     // The program ends when the main window is unloaded, not when its last window closes.
@@ -40,17 +80,21 @@ int Run(QApplication& application, platform::SingleInstance& instance, const Com
     const auto stopServing = qScopeGuard([&instance] { instance.StopServing(); });
     // No key press or click of this program's comes with these requests: they run once the
     // program knows the display's time, or the display may refuse the clipboard or the focus.
-    QObject::connect(&instance, &platform::SingleInstance::activationRequested, main, [main] {
-        platform::WithCurrentServerTime(main, [main] { main->BringToFront(); });
-    });
+    // The later start waits until the request has been carried out, or says why not.
+    QObject::connect(&instance, &platform::SingleInstance::activationRequested, main,
+                     [main, &instance] {
+                         RunForLaterStart(main, instance.TakeReply(), Wait::None,
+                                          [main] { main->BringToFront(); });
+                     });
     QObject::connect(&instance, &platform::SingleInstance::commandRequested, main,
-                     [main](const QByteArray& name) {
+                     [main, &instance](const QByteArray& name) {
+                         const platform::RequestReply reply = instance.TakeReply();
                          if (const Command* asked = FindCommand(name)) {
-                             platform::WithCurrentServerTime(
-                                 main, [main, asked] { RunCommand(*main, *asked); });
+                             RunForLaterStart(main, reply, Wait::ForRead,
+                                              [main, asked] { RunCommand(*main, *asked); });
                          } else {
-                             qWarning("Penmark: a later start asked for an unknown command: %s",
-                                      name.constData());
+                             reply.Fail(QStringLiteral("the running Penmark knows no command %1")
+                                            .arg(QString::fromUtf8(name)));
                          }
                      });
     // A command that would open a window while another window of the program is open brings

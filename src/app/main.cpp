@@ -59,13 +59,19 @@ int main(int argc, char* argv[]) {
     // A second start on the same desktop hands its command (or a plain "come to the front")
     // to the running copy and ends.
     SingleInstance instance(SingleInstance::DefaultName());
+    // A running copy that is slow to begin may have a display that does not answer it: the
+    // display is asked here too, so that the later start ends within the bound either way.
+    instance.SetSlowAnswerCheck([] {
+        penmark::platform::ChooseWindowSystem();
+        return penmark::platform::UnreachableDisplay(std::chrono::seconds(2));
+    });
     const QByteArray request = line.command == nullptr
                                    ? SingleInstance::ActivateRequest()
                                    : SingleInstance::CommandRequest(line.command->name);
     switch (instance.TryClaim(request)) {
         case SingleInstance::Claim::Forwarded:
             return 0;
-        case SingleInstance::Claim::Refused:  // the running copy says why it did not
+        case SingleInstance::Claim::Refused:  // the running copy says why it did not, or failed
         case SingleInstance::Claim::Failed:
             Print(stderr, QStringLiteral("penmark: %1\n").arg(instance.ErrorString()));
             return penmark::app::kExitFailure;

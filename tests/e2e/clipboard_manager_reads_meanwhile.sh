@@ -86,10 +86,17 @@ e2e_log "text of $(stat -c %s "$E2E_TMP/big") bytes"
 xclip -verbose -selection clipboard -i "$E2E_TMP/big" >"$E2E_TMP/xclip.log" 2>&1 &
 E2E_XCLIP_PID=$!
 desktop_poll "$E2E_WAIT" _xclip_holds || e2e_fail "xclip did not take the clipboard"
-e2e_later_start --quote
-# Answered while the quotation may still be reading: a plain later start brings the palette
-# forward, and it must hear back from the running copy.
+# The later start of --quote waits until the quotation has been made; meanwhile, while the
+# quotation may still be reading, a plain later start brings the palette forward, and it must
+# hear back from the running copy.
+"$E2E_PROGRAM" --quote </dev/null >"$E2E_TMP/quote.log" 2>&1 &
+QUOTE_PID=$!
 e2e_later_start
+desktop_poll $((E2E_WAIT + 15)) desktop_pid_gone "$QUOTE_PID" || e2e_fail "'penmark --quote' did not end"
+quote_status=0
+wait "$QUOTE_PID" || quote_status=$?
+[[ $quote_status == 0 && ! -s $E2E_TMP/quote.log ]] ||
+    e2e_fail "'penmark --quote' ended with status $quote_status: $(cat "$E2E_TMP/quote.log")"
 desktop_poll "$E2E_WAIT" _clipboard_is_file "$E2E_TMP/big.quoted" ||
     e2e_fail "the quotation did not come whole: $(stat -c %s "$E2E_TMP/clipboard") bytes on the clipboard"
 desktop_pid_alive "$PENMARK_PID" || e2e_fail "penmark ended"

@@ -5,7 +5,9 @@
 # one message box, and leaves the clipboard to that owner; once the message is answered the tray
 # menu works again. An owner that ends in the middle of handing over its text: the same message,
 # and Penmark puts nothing on the clipboard. An owner that holds only a picture: no message, and
-# the picture stays its. Each time, the next quotation of a good text works.
+# the picture stays its. Each time, the next quotation of a good text works. The same owner that
+# ends, with the quotation given on the command line: the later start ends with the running
+# copy's message in one line and status 1, and the running copy shows its message box as well.
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
@@ -106,6 +108,14 @@ desktop_poll "$E2E_WAIT" desktop_pid_gone "$OWNER_PID" || e2e_fail "the dying ow
 OWNER_PID=
 e2e_clipboard "$E2E_TMP/after" && [[ -s $E2E_TMP/after ]] &&
     e2e_fail "something was put on the clipboard after the owner ended: $(head -c 80 "$E2E_TMP/after")"
+quote_good_text
+
+# The same from the command line: the failure reaches the later start.
+take die
+e2e_later_start_refused "The program that held the clipboard ended while it handed over its text. Nothing was quoted, and the clipboard was not changed." --quote
+answer_message "an owner that ends, from the command line"
+desktop_poll "$E2E_WAIT" desktop_pid_gone "$OWNER_PID" || e2e_fail "the dying owner did not end"
+OWNER_PID=
 quote_good_text
 
 # An owner with only a picture: nothing said, nothing replaced.

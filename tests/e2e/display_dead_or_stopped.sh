@@ -5,7 +5,9 @@
 # an X server that is stopped (SIGSTOP: it accepts connections and answers nothing), a
 # Wayland socket left by a compositor that has gone (with DISPLAY unset), and a Wayland socket
 # whose compositor accepts and never answers. Once the X server runs again, Penmark starts on
-# it as usual.
+# it as usual; the same server stopped under that running copy ends a command given to it in the
+# same line and status 1, the command is not carried out later behind the user's back, and once
+# the server runs again the copy carries the next command out.
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
 
@@ -24,16 +26,16 @@ fail() {
 
 # expect_refused WHAT TEXT ENV... -- ARG...: penmark ARG... with the environment changed by ENV
 # (env's own arguments) ends with status 1 and one line on stderr that holds TEXT, nothing on
-# stdout. A guard ends it after 30 s, which counts as a failure.
+# stdout. A guard ends it after GUARD seconds (30 unless set), which counts as a failure.
 expect_refused() {
-    local what=$1 text=$2 env=() status=0
+    local what=$1 text=$2 env=() status=0 started=$SECONDS
     shift 2
     while [[ $1 != -- ]]; do
         env+=("$1")
         shift
     done
     shift
-    timeout -s KILL 30 env "${env[@]}" "$E2E_PROGRAM" "$@" </dev/null \
+    timeout -s KILL "${GUARD:-30}" env "${env[@]}" "$E2E_PROGRAM" "$@" </dev/null \
         >"$E2E_TMP/refused.out" 2>"$E2E_TMP/refused.err" || status=$?
     local err
     err=$(cat "$E2E_TMP/refused.err")
@@ -41,7 +43,7 @@ expect_refused() {
     [[ $(wc -l <"$E2E_TMP/refused.err") == 1 ]] || fail "$what, 'penmark $*' wrote not one line: $err"
     [[ $err == "penmark: "*"$text"* ]] || fail "$what, 'penmark $*' said: $err"
     [[ ! -s $E2E_TMP/refused.out ]] || fail "$what, 'penmark $*' wrote to stdout"
-    e2e_log "$what, penmark $*: $err"
+    e2e_log "$what, penmark $*: $err (about $((SECONDS - started)) s)"
 }
 
 kill -STOP "$DESKTOP_XVFB_PID"
@@ -87,5 +89,22 @@ end_mute
 E2E_ARGS=(--signature 1)
 e2e_start_penmark
 e2e_expect_clipboard "Please Type Your Penmark."
+
+# Stopped under the running copy: a command, a window command and a plain start are refused
+# in the same line, in a few seconds, and not carried out once the server runs again; the
+# next command is.
+e2e_offer $'a line\n'
+kill -STOP "$DESKTOP_XVFB_PID"
+STOPPED=1
+for args in "--quote" "--memo" ""; do
+    # shellcheck disable=SC2086
+    GUARD=10 expect_refused "X server stopped under the running copy" \
+        "the X display $DISPLAY (DISPLAY) does not answer" -- $args
+done
+resume_display
+desktop_pid_alive "$PENMARK_PID" || e2e_fail "the running copy ended while its X server was stopped"
+e2e_later_start --quote
+e2e_expect_clipboard $'>>a line\n'
+desktop_poll 1 _e2e_window_up "Telefhone Memo" && e2e_fail "the refused --memo opened its window later"
 e2e_terminate_penmark
 e2e_pass

@@ -142,6 +142,18 @@ e2e_ask() {
         e2e_fail "penmark $* ended with status $?: $(cat "$E2E_TMP/ask.log")"
 }
 
+# e2e_ask_failed TEXT ARG...: as e2e_ask, but the running copy tells the later start that the
+# command failed: status 1 and one line on stderr that holds TEXT.
+e2e_ask_failed() {
+    local text=$1 status=0
+    shift
+    timeout 20 "$E2E_PROGRAM" "$@" >"$E2E_TMP/ask.out" 2>"$E2E_TMP/ask.log" || status=$?
+    [[ $status == 1 && $(wc -l <"$E2E_TMP/ask.log") == 1 && ! -s $E2E_TMP/ask.out &&
+        $(cat "$E2E_TMP/ask.log") == "penmark: "*"$text"* ]] ||
+        e2e_fail "penmark $* ended with status $status, not 1 and '$text': $(cat "$E2E_TMP/ask.log")"
+    e2e_log "penmark $*: $(cat "$E2E_TMP/ask.log")"
+}
+
 # e2e_wayland_focused LOG N: Penmark on Wayland itself, run with WAYLAND_DEBUG=client into LOG,
 # has made N toplevel windows, and a window of it has had the keyboard focus since the Nth (its
 # windows are not on any X display: the protocol log tells).

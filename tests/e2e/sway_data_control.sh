@@ -70,6 +70,17 @@ ask() {
     timeout 20 "${SWAY_LAUNCHER[@]}" "$E2E_PROGRAM" "$@" >"$E2E_TMP/ask.log" 2>&1 ||
         e2e_fail "penmark $* ended with status $?: $(cat "$E2E_TMP/ask.log")"
 }
+# ask_failed TEXT ARG...: as ask, but the running copy tells the later start that the command
+# failed: status 1 and one line that holds TEXT.
+ask_failed() {
+    local text=$1 status=0
+    shift
+    sway_launcher "$ON"
+    timeout 20 "${SWAY_LAUNCHER[@]}" "$E2E_PROGRAM" "$@" >"$E2E_TMP/ask.log" 2>&1 || status=$?
+    [[ $status == 1 && $(wc -l <"$E2E_TMP/ask.log") == 1 &&
+        $(cat "$E2E_TMP/ask.log") == "penmark: "*"$text"* ]] ||
+        e2e_fail "penmark $* ended with status $status, not 1 and '$text': $(cat "$E2E_TMP/ask.log")"
+}
 # keys KEY...: keys to the window sway has focused.
 keys() {
     xdotool windowfocus --sync "$SWAY_OUTPUT" 2>/dev/null
@@ -244,7 +255,7 @@ hung=$!
 e2e_wl_expect_clipboard held
 owner=$(pgrep -P "$hung" wl-copy || echo "$hung")
 kill -STOP "$owner"
-ask --quote
+ask_failed "did not hand over its text" --quote
 desktop_poll "$E2E_WAIT" _penmark_windows 2 ||
     e2e_fail "no message came up for the owner that does not answer"
 wait_title Penmark

@@ -3,8 +3,9 @@
 # weston, Penmark on Wayland itself with the focus on its palette: an X11 program (xclip, through
 # Xwayland) takes the clipboard, and weston gives that a newer serial than the last input event
 # Penmark saw. A default quotation then quotes the text, but weston drops the write without a
-# word: Penmark finds that the compositor never announced its text, says so in a message box, and
-# the clipboard keeps xclip's text. The next quotation, written on the OK of the box that asks
+# word: Penmark finds that the compositor never announced its text, says so in a message box (and
+# to the later start that gave the command, which ends with status 1), and the clipboard keeps
+# xclip's text. The next quotation, written on the OK of the box that asks
 # for a click, quotes what the clipboard holds (xclip's text), not Penmark's own refused text.
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
@@ -20,7 +21,7 @@ desktop_poll "$E2E_WAIT" e2e_wayland_focused "$wayland_log" 1 ||
 
 # (No wl-paste before the quotation: on weston it takes the focus for a moment.)
 e2e_offer $'x1\n'
-QT_QPA_PLATFORM=wayland e2e_ask --quote
+QT_QPA_PLATFORM=wayland e2e_ask_failed "The desktop did not take the text onto the clipboard" --quote
 # The write went out, and a message box came after it.
 _refusal_shown() {
     awk '/wl_data_device@[0-9]+\.set_selection\(wl_data_source@/ { written = 1 }

@@ -33,9 +33,17 @@ namespace {
 constexpr int kAnswerTimeoutMs = 5000;
 constexpr int kRetryMs = 25;
 constexpr qsizetype kMaxLine = 256;
+// How long a later copy waits, once the request is carried out, for its end (a clipboard read
+// has bounds of its own, and may wait for another read first).
+constexpr int kOutcomeTimeoutMs = 60000;
+// When the later copy asks itself whether the display answers.
+constexpr int kSlowAnswerMs = 500;
 const QByteArray kTaken = QByteArrayLiteral("ok\n");
-// The running copy's answer to a request it does not carry out: this, then why, in one line.
+const QByteArray kStarted = QByteArrayLiteral("started");
+// The running copy's answer to a request it does not carry out, and to one that failed: this,
+// then why, in one line.
 const QByteArray kRefused = QByteArrayLiteral("refused ");
+const QByteArray kFailed = QByteArrayLiteral("failed ");
 constexpr qsizetype kMaxAnswer = 1024;
 const QByteArray kCommandPrefix = QByteArrayLiteral("command ");
 
@@ -80,12 +88,13 @@ bool WaitFor(int fd, short events, const QDeadlineTimer& deadline) {
     }
 }
 
-// One later copy talking to the running copy: it sends one line and gets "ok" back, or
-// "refused" and the reason that check gives for it.
+// One later copy talking to the running copy: it sends one line and is answered "refused" and
+// the reason that check gives, or "started" once the request is carried out and then "ok" or
+// "failed" and why. A request whose reply nobody took is answered "ok" at once.
 class Peer : public QObject {
   public:
     Peer(int fd, QObject* parent, std::function<QByteArray(const QByteArray&)> check,
-         std::function<void(const QByteArray&)> onLine)
+         std::function<bool(const QByteArray&, QObject*)> onLine)
         : QObject(parent),
           fd_(fd),
           check_(std::move(check)),
@@ -93,11 +102,32 @@ class Peer : public QObject {
           notifier_(fd, QSocketNotifier::Read, this) {
         connect(&notifier_, &QSocketNotifier::activated, this, [this] { Read(); });
         // A peer that connects and then says nothing is dropped.
-        QTimer::singleShot(kAnswerTimeoutMs, this, [this] { deleteLater(); });
+        silence_.setSingleShot(true);
+        connect(&silence_, &QTimer::timeout, this, [this] { Finish(); });
+        silence_.start(kAnswerTimeoutMs);
     }
     ~Peer() override { ::close(fd_); }
     Peer(const Peer&) = delete;
     Peer& operator=(const Peer&) = delete;
+
+    // Whether the later copy has stopped waiting: it sends nothing after its line, so anything
+    // readable is its end.
+    bool Gone() const {
+        char byte = 0;
+        const ssize_t got = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got >= 0 || (errno != EAGAIN && errno != EINTR);
+    }
+    bool Finished() const { return finished_; }
+    void Send(const QByteArray& answer) {
+        ::send(fd_, answer.constData(), static_cast<size_t>(answer.size()),
+               MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    void Answer(const QByteArray& answer) {
+        if (!finished_) {
+            Send(answer);
+            Finish();
+        }
+    }
 
   private:
     void Read() {
@@ -113,31 +143,90 @@ class Peer : public QObject {
         buffer_.append(chunk, static_cast<qsizetype>(got));
         const qsizetype end = buffer_.indexOf('\n');
         if (end >= 0) {
+            // Nothing more is read: the answer is what remains.
+            notifier_.setEnabled(false);
+            silence_.stop();
             const QByteArray line = buffer_.left(end);
             const QByteArray refusal = check_(line);
-            const QByteArray answer = refusal.isEmpty() ? kTaken : kRefused + refusal + '\n';
-            ::send(fd_, answer.constData(), static_cast<size_t>(answer.size()),
-                   MSG_NOSIGNAL | MSG_DONTWAIT);
-            Finish();
-            if (refusal.isEmpty()) {
-                onLine_(line);
+            if (!refusal.isEmpty()) {
+                Answer(kRefused + refusal + '\n');
+            } else if (!onLine_(line, this)) {
+                Answer(kTaken);
             }
         } else if (buffer_.size() > kMaxLine) {
             Finish();
         }
     }
     void Finish() {
+        finished_ = true;
         notifier_.setEnabled(false);
+        silence_.stop();
         deleteLater();
     }
 
     int fd_;
     std::function<QByteArray(const QByteArray&)> check_;
-    std::function<void(const QByteArray&)> onLine_;
+    std::function<bool(const QByteArray&, QObject*)> onLine_;
     QSocketNotifier notifier_;
+    QTimer silence_;
     QByteArray buffer_;
+    bool finished_ = false;
 };
+
+Peer* Live(const QPointer<QObject>& peer) {
+    auto* live = static_cast<Peer*>(peer.data());
+    return live != nullptr && !live->Finished() ? live : nullptr;
+}
+
+// Reads the next line of an answer from fd into line, without its end, waiting no longer than
+// deadline. buffer keeps what came after it.
+enum class Got { Line, Silence, End };
+Got ReadLine(int fd, QByteArray& buffer, QByteArray& line, const QDeadlineTimer& deadline) {
+    for (;;) {
+        const qsizetype end = buffer.indexOf('\n');
+        if (end >= 0) {
+            line = buffer.left(end);
+            buffer.remove(0, end + 1);
+            return Got::Line;
+        }
+        if (buffer.size() > kMaxAnswer || !WaitFor(fd, POLLIN, deadline)) {
+            return buffer.size() > kMaxAnswer ? Got::End : Got::Silence;
+        }
+        char chunk[256];
+        const ssize_t got = ::recv(fd, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
+            continue;
+        }
+        if (got <= 0) {
+            return Got::End;
+        }
+        buffer.append(chunk, static_cast<qsizetype>(got));
+    }
+}
 }  // namespace
+
+bool RequestReply::Start() const {
+    Peer* peer = Live(peer_);
+    if (peer == nullptr || peer->Gone()) {
+        return false;
+    }
+    peer->Send(kStarted + '\n');
+    return true;
+}
+
+void RequestReply::Done() const {
+    if (Peer* peer = Live(peer_)) {
+        peer->Answer(kTaken);
+    }
+}
+
+void RequestReply::Fail(const QString& why) const {
+    if (Peer* peer = Live(peer_)) {
+        QByteArray line = why.toUtf8();
+        line.replace('\n', ' ');
+        peer->Answer(kFailed + line + '\n');
+    }
+}
 
 QByteArray SingleInstance::ActivateRequest() {
     return QByteArrayLiteral("activate");
@@ -499,29 +588,60 @@ SingleInstance::Ask SingleInstance::AskRunningCopy(const QByteArray& request) {
         line.size()) {
         return fail(QStringLiteral("closed %1: %2").arg(SocketPath(), ErrnoText(errno)));
     }
+    // The running copy answers once it begins (its display has answered it), and again once it
+    // has carried the request out; a copy of an earlier version answered "ok" at once.
+    QByteArray buffer;
     QByteArray answer;
-    while (!answer.endsWith('\n') && answer.size() < kMaxAnswer) {
-        if (!WaitFor(fd, POLLIN, deadline)) {
-            return fail(QStringLiteral("did not answer on %1 within %2 s")
-                            .arg(SocketPath())
-                            .arg(kAnswerTimeoutMs / 1000));
-        }
-        char chunk[64];
-        const ssize_t got = ::recv(fd, chunk, sizeof chunk, 0);
-        if (got < 0 && (errno == EAGAIN || errno == EINTR)) {
-            continue;
-        }
-        if (got <= 0) {
+    bool started = false;
+    bool slowAsked = !slowCheck_;
+    QDeadlineTimer outcome;
+    const QDeadlineTimer slow(kSlowAnswerMs);
+    for (;;) {
+        const QDeadlineTimer& until = started ? outcome : slowAsked ? deadline : slow;
+        const Got got = ReadLine(fd, buffer, answer, until);
+        if (got == Got::Silence && !slowAsked) {
+            slowAsked = true;
+            const QString why = slowCheck_();
+            // Unless the running copy has begun meanwhile.
+            if (!why.isEmpty() && ReadLine(fd, buffer, answer, QDeadlineTimer(0)) != Got::Line) {
+                ::close(fd);
+                error_ = why;
+                return Ask::Failed;
+            }
+            if (why.isEmpty()) {
+                continue;
+            }
+        } else if (got == Got::Silence) {
+            return started ? fail(QStringLiteral("did not say within %1 s whether it carried the "
+                                                 "request out")
+                                      .arg(kOutcomeTimeoutMs / 1000))
+                           : fail(QStringLiteral("did not answer on %1 within %2 s")
+                                      .arg(SocketPath())
+                                      .arg(kAnswerTimeoutMs / 1000));
+        } else if (got == Got::End) {
+            if (started) {
+                ::close(fd);
+                error_ = QStringLiteral("Penmark%1 ended before it carried the request out")
+                             .arg(RunningCopy());
+                return Ask::Failed;
+            }
             break;
         }
-        answer.append(chunk, static_cast<qsizetype>(got));
+        if (answer == kStarted && !started) {
+            started = true;
+            outcome = QDeadlineTimer(kOutcomeTimeoutMs);
+            continue;
+        }
+        break;
     }
-    if (answer.startsWith(kRefused) && answer.endsWith('\n')) {
-        ::close(fd);
-        error_ = QString::fromUtf8(answer.mid(kRefused.size()).chopped(1));
-        return Ask::Refused;
+    for (const QByteArray& no : {kRefused, kFailed}) {
+        if (answer.startsWith(no)) {
+            ::close(fd);
+            error_ = QString::fromUtf8(answer.mid(no.size()));
+            return Ask::Refused;
+        }
     }
-    if (answer != kTaken) {
+    if (answer + '\n' != kTaken) {
         return fail(QStringLiteral("did not take the request on %1 (a copy of another version? "
                                    "Quit it and start Penmark again)")
                         .arg(SocketPath()));
@@ -590,8 +710,20 @@ void SingleInstance::AcceptPending() {
         }
         new Peer(
             peer, this, [this](const QByteArray& line) { return Refusal(line); },
-            [this](const QByteArray& line) { Dispatch(line); });
+            [this](const QByteArray& line, QObject* asking) { return Dispatch(line, asking); });
     }
+}
+
+void SingleInstance::SetSlowAnswerCheck(std::function<QString()> check) {
+    slowCheck_ = std::move(check);
+}
+
+RequestReply SingleInstance::TakeReply() {
+    if (asking_ == nullptr) {
+        return RequestReply();
+    }
+    replyTaken_ = true;
+    return RequestReply(asking_);
 }
 
 void SingleInstance::SetCommandCheck(std::function<QString(const QByteArray&)> check) {
@@ -608,12 +740,16 @@ QByteArray SingleInstance::Refusal(const QByteArray& line) const {
     return why;
 }
 
-void SingleInstance::Dispatch(const QByteArray& line) {
+bool SingleInstance::Dispatch(const QByteArray& line, QObject* peer) {
+    asking_ = peer;
+    replyTaken_ = false;
     if (line == ActivateRequest()) {
         Q_EMIT activationRequested();
     } else if (line.startsWith(kCommandPrefix)) {
         Q_EMIT commandRequested(line.mid(kCommandPrefix.size()));
     }
+    asking_ = nullptr;
+    return replyTaken_;
 }
 
 }  // namespace penmark::platform

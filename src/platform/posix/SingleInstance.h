@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -17,14 +18,37 @@ class QSocketNotifier;
 // start, and a socket file without a listener is only a name.
 namespace penmark::platform {
 
+// The answer a later copy waits for while the running copy carries its request out: first that
+// the request is being carried out, then that it was, or why it failed. Copies of a reply are
+// the same reply; once it is done or has failed, the rest is nothing.
+class RequestReply {
+  public:
+    RequestReply() = default;
+
+    // Tells the later copy that the request is carried out now. False when that copy has
+    // stopped waiting (it has said that the request failed) or the channel is gone: the request
+    // must then not be carried out.
+    bool Start() const;
+    // The request was carried out; the later copy ends with status 0.
+    void Done() const;
+    // It failed: the later copy ends with why, in one line, and status 1.
+    void Fail(const QString& why) const;
+
+  private:
+    friend class SingleInstance;
+    explicit RequestReply(QObject* peer) : peer_(peer) {}
+    QPointer<QObject> peer_;
+};
+
 class SingleInstance : public QObject {
     Q_OBJECT
 
   public:
     enum class Claim {
         Claimed,    // this is the only copy; call Serve() once the event loop can run
-        Forwarded,  // another copy runs and has taken the request
-        Refused,    // another copy runs and does not carry the request out; ErrorString() says why
+        Forwarded,  // another copy runs and has carried the request out
+        Refused,    // another copy runs and refused the request, or it failed there;
+                    // ErrorString() says why
         Failed,     // the guard could not be set up or the running copy did not answer
     };
 
@@ -43,9 +67,13 @@ class SingleInstance : public QObject {
     static QString DefaultName();
 
     // Takes the claim, or hands request (one line of text without a line end) to the copy
-    // that holds it. Needs no application object. On Failed, ErrorString() says why in one
-    // sentence that names the folder or the file.
+    // that holds it and waits for its answer. Needs no application object. On Failed,
+    // ErrorString() says why in one sentence that names the folder or the file.
     Claim TryClaim(const QByteArray& request = ActivateRequest());
+    // Asked once when the running copy has not begun the request within half a second (its
+    // display may not answer it): a text that is not empty ends the wait as Failed, with that
+    // text as ErrorString(), unless the running copy has begun meanwhile.
+    void SetSlowAnswerCheck(std::function<QString()> check);
     QString ErrorString() const;
 
     // Starts answering later copies on the event loop; only after Claimed.
@@ -55,6 +83,10 @@ class SingleInstance : public QObject {
     void SetCommandCheck(std::function<QString(const QByteArray& command)> check);
     // Stops answering, before the application object goes; the claim is kept until the end.
     void StopServing();
+    // Only while activationRequested or commandRequested is emitted: the receiver takes the
+    // later copy's answer into its own hands, and that copy waits until the reply is done or
+    // has failed. A request whose reply nobody takes is answered as carried out at once.
+    RequestReply TakeReply();
 
     // The folder of the lock and the socket: XDG_RUNTIME_DIR, or when that is not set a
     // folder of the user's own in the temporary folder, or when another user has taken that
@@ -81,7 +113,7 @@ class SingleInstance : public QObject {
     bool Listen();
     void AcceptPending();
     QByteArray Refusal(const QByteArray& line) const;
-    void Dispatch(const QByteArray& line);
+    bool Dispatch(const QByteArray& line, QObject* peer);
     QString RunningCopy() const;
 
     QString name_;
@@ -93,6 +125,9 @@ class SingleInstance : public QObject {
     int listenFd_ = -1;
     QSocketNotifier* notifier_ = nullptr;
     std::function<QString(const QByteArray&)> check_;
+    std::function<QString()> slowCheck_;
+    QObject* asking_ = nullptr;  // the peer whose request is emitted now
+    bool replyTaken_ = false;
 };
 
 }  // namespace penmark::platform

@@ -15,6 +15,7 @@
 #include "platform/plain/Twips.h"
 #include "platform/widgets/DesignFonts.h"
 #include "platform/widgets/Handles.h"
+#include "platform/widgets/OutcomeWatch.h"
 #include "platform/widgets/ProgramIcon.h"
 #include "platform/widgets/Screen.h"
 #include "platform/widgets/TextInput.h"
@@ -73,6 +74,7 @@ void Form::ShowModal() {
     }
     setWindowModality(parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
     ShowOverProgram();
+    TellWaitingForUser();
     exec();
 }
 

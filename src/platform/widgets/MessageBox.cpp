@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "platform/widgets/OutcomeWatch.h"
 #include "platform/widgets/ProgramIcon.h"
 
 namespace penmark::platform {
@@ -68,6 +69,12 @@ int MessageBox(const QString& text, const QString& title, int style) {
 
 int MessageBox(const QString& text, const QString& title, int style,
                const std::function<void()>& onOk) {
+    const int icon = style & 0xF0;
+    if (icon == MB_ICONWARNING || icon == MB_ICONERROR) {
+        TellFailure(text);
+    } else {
+        TellWaitingForUser();
+    }
     if (Override()) {
         const int answer = Override()(text, title, style);
         if (answer == IDOK && onOk) {

@@ -3,6 +3,7 @@
 
 #include <functional>
 
+class QString;
 class QWidget;
 
 namespace penmark::platform {
@@ -16,5 +17,10 @@ namespace penmark::platform {
 // window makes the server send an event with its current time. Elsewhere then runs at once (on
 // the event loop as well).
 void WithCurrentServerTime(QWidget* window, std::function<void()> then);
+// The same for a request that must not run on a display that does not answer: should the
+// server's event not come within a second and a half, silent runs instead of then, with a line
+// that names the display.
+void WithCurrentServerTime(QWidget* window, std::function<void()> then,
+                           std::function<void(const QString& why)> silent);
 
 }  // namespace penmark::platform

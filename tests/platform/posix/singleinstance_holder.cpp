@@ -4,8 +4,10 @@
 // and "command <name>" for each command another copy hands over. When another copy holds the
 // claim, it hands over its request (the second argument, else a plain activation) and prints
 // "forwarded", or "refused: <why>" when that copy does not carry it out; when the guard fails,
-// "failed: <why>".
+// "failed: <why>". With HOLDER_SLOW_CHECK set, a running copy that is slow to begin the request
+// is judged by that text after a second (as a display that does not answer would be).
 #include <QCoreApplication>
+#include <QThread>
 
 #include <cstdio>
 
@@ -24,6 +26,13 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     SingleInstance instance(QString::fromLocal8Bit(argv[1]));
+    if (qEnvironmentVariableIsSet("HOLDER_SLOW_CHECK")) {
+        // It takes a second, as a probe of a display that does not answer takes its time.
+        instance.SetSlowAnswerCheck([] {
+            QThread::sleep(1);
+            return qEnvironmentVariable("HOLDER_SLOW_CHECK");
+        });
+    }
     const QByteArray request =
         argc > 2 ? SingleInstance::CommandRequest(argv[2]) : SingleInstance::ActivateRequest();
     switch (instance.TryClaim(request)) {

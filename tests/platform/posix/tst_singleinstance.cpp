@@ -16,6 +16,7 @@
 
 #include "platform/posix/SingleInstance.h"
 
+using penmark::platform::RequestReply;
 using penmark::platform::SingleInstance;
 using Claim = SingleInstance::Claim;
 
@@ -24,10 +25,16 @@ namespace {
 // to the copy that holds the claim.
 class Holder {
   public:
-    explicit Holder(const QString& name, const QString& command = QString()) {
+    explicit Holder(const QString& name, const QString& command = QString(),
+                    const QString& slowCheck = QString()) {
         QStringList arguments{name};
         if (!command.isEmpty()) {
             arguments.append(command);
+        }
+        if (!slowCheck.isNull()) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QStringLiteral("HOLDER_SLOW_CHECK"), slowCheck);
+            process_.setProcessEnvironment(environment);
         }
         process_.start(QStringLiteral(SINGLEINSTANCE_HOLDER), arguments);
     }
@@ -214,6 +221,101 @@ class TstSingleInstance : public QObject {
         QCOMPARE(commands.at(0).at(0).toByteArray(), QByteArray("quote"));
         QTRY_COMPARE(asked.count(), 1);
         QCOMPARE(checked, (QByteArrayList{"memo", "quote"}));
+    }
+
+    // A running copy that takes the reply tells the later copy what became of its request; the
+    // later copy waits for it, and asks its own check when the running copy is slow to begin.
+    void replyTellsWhatBecameOfTheRequest_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("slowCheck");
+        QTest::addColumn<QByteArray>("first");
+        QTest::newRow("not taken: carried out at once")
+            << QStringLiteral("untaken") << QString() << QByteArray("forwarded");
+        QTest::newRow("started, then done")
+            << QStringLiteral("start done") << QString() << QByteArray("forwarded");
+        QTest::newRow("started, then failed")
+            << QStringLiteral("start fail") << QString()
+            << QStringLiteral("refused: the read failed: 「設定」 line two").toUtf8();
+        QTest::newRow("failed before it started")
+            << QStringLiteral("fail") << QString()
+            << QStringLiteral("refused: the read failed: 「設定」 line two").toUtf8();
+        QTest::newRow("slow to start, the check finds nothing wrong, then done")
+            << QStringLiteral("late start done") << QString() << QByteArray("forwarded");
+        QTest::newRow("slow to start, the check says why")
+            << QStringLiteral("never") << QStringLiteral("the display :9 does not answer")
+            << QByteArray("failed: the display :9 does not answer");
+        QTest::newRow("slow to start, the check says why, but it failed meanwhile")
+            << QStringLiteral("late fail") << QStringLiteral("the display :9 does not answer")
+            << QStringLiteral("refused: the read failed: 「設定」 line two").toUtf8();
+        QTest::newRow("started, then the running copy stops serving")
+            << QStringLiteral("start stop") << QString() << QByteArray("failed: Penmark");
+    }
+    void replyTellsWhatBecameOfTheRequest() {
+        QFETCH(QString, how);
+        QFETCH(QString, slowCheck);
+        QFETCH(QByteArray, first);
+        const QString name =
+            QStringLiteral("reply-%1")
+                .arg(QString::number(QTest::currentDataTag()[0]) + QString::number(qHash(how)));
+        SingleInstance running(name);
+        QCOMPARE(running.TryClaim(), Claim::Claimed);
+        running.Serve();
+        const QString why = QStringLiteral("the read failed:\n「設定」 line two");
+        RequestReply kept;
+        QObject::connect(&running, &SingleInstance::commandRequested, &running,
+                         [&](const QByteArray&) {
+                             if (how == QLatin1String("untaken")) {
+                                 return;
+                             }
+                             const RequestReply reply = running.TakeReply();
+                             kept = reply;
+                             const auto go = [&running, how, why, reply] {
+                                 if (how.contains(QLatin1String("start"))) {
+                                     QVERIFY(reply.Start());
+                                 }
+                                 if (how.endsWith(QLatin1String("done"))) {
+                                     reply.Done();
+                                 } else if (how.endsWith(QLatin1String("fail"))) {
+                                     reply.Fail(why);
+                                 } else if (how.endsWith(QLatin1String("stop"))) {
+                                     running.StopServing();
+                                 }
+                             };
+                             if (how.startsWith(QLatin1String("late"))) {
+                                 // While the later copy's check (a second from half a second
+                                 // on) runs.
+                                 QTimer::singleShot(1000, &running, go);
+                             } else if (how != QLatin1String("never")) {
+                                 go();
+                             }
+                         });
+        Holder later(name, QStringLiteral("quote"), slowCheck);
+        QVERIFY2(later.First().startsWith(first), later.First().constData());
+        // Once answered, the rest of a reply is nothing, and it cannot start again.
+        kept.Done();
+        kept.Fail(why);
+        QVERIFY(!kept.Start());
+    }
+
+    // A later copy that has stopped waiting (here it is killed) is never told that its request
+    // starts: the request must not be carried out behind its back.
+    void replyDoesNotStartOnceTheLaterCopyHasGone() {
+        SingleInstance running(QStringLiteral("reply-gone"));
+        QCOMPARE(running.TryClaim(), Claim::Claimed);
+        running.Serve();
+        RequestReply kept;
+        bool asked = false;
+        QObject::connect(&running, &SingleInstance::commandRequested, &running,
+                         [&](const QByteArray&) {
+                             kept = running.TakeReply();
+                             asked = true;
+                         });
+        Holder later(QStringLiteral("reply-gone"), QStringLiteral("quote"));
+        QTRY_VERIFY(asked);
+        later.Kill();
+        QTRY_VERIFY(!kept.Start());
+        // Outside an emission there is no reply to take.
+        QVERIFY(!running.TakeReply().Start());
     }
 
     void leftoversOfAKilledCopyDoNotBlock() {
