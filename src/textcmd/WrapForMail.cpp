@@ -24,7 +24,10 @@
 // most), and one whose units all lie below U+1100 (the first wide character) takes one column a
 // unit. Only the lines left over are measured character by character, and only those wider than
 // the width are broken. The result is made with the first line that is broken; until then, and
-// for a text with nothing to break, the text is given back as it is, without a copy.
+// for a text with nothing to break, the text is given back as it is, without a copy. From the
+// first break on the line search stores the text into the result as it reads it, a block at a
+// time, and a line that breaks is written again from its first break: the text is read and
+// written once, as the quotation does it, and the result is one block sized once.
 
 namespace penmark::textcmd {
 
@@ -118,6 +121,15 @@ qsizetype PlaneColumns(const char16_t* in, qsizetype from, qsizetype to) {
             spans[r] =
                 _mm_set1_epi16(static_cast<short>(kWideRanges[r].last - kWideRanges[r].first));
         }
+        // Per lane, the wide units counted, summed up before a lane's low byte can overflow.
+        __m128i wideUnits = zero;
+        int rounds = 0;
+        const auto sum = [&] {
+            const __m128i bytes = _mm_sad_epu8(wideUnits, zero);
+            columns += _mm_cvtsi128_si32(bytes) + _mm_extract_epi16(bytes, 4);
+            wideUnits = zero;
+            rounds = 0;
+        };
         for (; i + 8 <= to; i += 8) {
             const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
             __m128i wide = zero;
@@ -130,14 +142,18 @@ qsizetype PlaneColumns(const char16_t* in, qsizetype from, qsizetype to) {
             const __m128i narrow = _mm_cmpeq_epi16(_mm_subs_epu16(units, narrowest), zero);
             const auto known = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(wide, narrow)));
             if (Q_LIKELY(known == 0xFFFFu)) {
-                columns +=
-                    8 + __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(wide))) / 2;
+                columns += 8;
+                wideUnits = _mm_sub_epi16(wideUnits, wide);
+                if (++rounds == 255) {
+                    sum();
+                }
                 continue;
             }
             for (qsizetype k = i; k < i + 8; ++k) {
                 columns += 1 + (bmp[in[k]] & kWide);
             }
         }
+        sum();
     }
 #endif
     for (; i < to; ++i) {
@@ -146,17 +162,8 @@ qsizetype PlaneColumns(const char16_t* in, qsizetype from, qsizetype to) {
     return columns;
 }
 
-#if defined(__SSE2__)
-// One bit for each of the sixteen units from from that lies from the first wide character on.
-unsigned WideUnits16(const char16_t* from) {
-    const __m128i narrowest = _mm_set1_epi16(static_cast<short>(kFirstWide - 1));
-    const __m128i zero = _mm_setzero_si128();
-    const auto narrowUnits = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(
-        _mm_cmpeq_epi16(_mm_subs_epu16(quoting::Load8(from), narrowest), zero),
-        _mm_cmpeq_epi16(_mm_subs_epu16(quoting::Load8(from + 8), narrowest), zero))));
-    return narrowUnits ^ 0xFFFFu;
-}
-#endif
+// The places where a line breaks: offsets in the line, in order.
+using Breaks = QVarLengthArray<qsizetype, 8>;
 
 // Whether a line may break between a character of classes before and one of classes after.
 bool BreakAllowed(std::uint8_t before, std::uint8_t after) {
@@ -169,12 +176,11 @@ bool BreakAllowed(std::uint8_t before, std::uint8_t after) {
     return ((before | after) & kWordBreak) != 0;
 }
 
-// Breaks for a line with characters beyond the plane: one pass over the line, character by
-// character, noting the last place it may break and breaking there when a character would go
-// past the width.
-QVarLengthArray<qsizetype, 8> BreaksAnyPlane(QStringView line, qsizetype run,
-                                             qsizetype prefixColumns, int width) {
-    QVarLengthArray<qsizetype, 8> breaks;
+// The breaks of a line with characters beyond the plane, added to breaks: one pass over the line,
+// character by character, noting the last place it may break and breaking there when a character
+// would go past the width.
+void BreaksAnyPlane(QStringView line, qsizetype run, qsizetype prefixColumns, int width,
+                    Breaks& breaks) {
     qsizetype pieceStart = run;         // the first character of the piece after its symbols
     qsizetype columns = prefixColumns;  // the piece's columns so far, its spaces included
     qsizetype candidate = -1;           // the last place in the piece where it may break
@@ -210,17 +216,15 @@ QVarLengthArray<qsizetype, 8> BreaksAnyPlane(QStringView line, qsizetype run,
         columns += w;
         before = classes;
     }
-    return breaks;
 }
 
-// Breaks for a line of characters of the plane: each piece is measured up to the first character
-// that would go past the width (narrow: by counting units; else column by column), and the break
-// is the last place before it where the line may break, or, for a word longer than the room, the
-// first one after it. The same places as BreaksAnyPlane finds, looking only at the characters
-// around each break.
-QVarLengthArray<qsizetype, 8> BreaksInPlane(QStringView line, qsizetype run,
-                                            qsizetype prefixColumns, int width, bool narrow) {
-    QVarLengthArray<qsizetype, 8> breaks;
+// The breaks of a line of characters of the plane, added to breaks: each piece is measured up to
+// the first character that would go past the width (narrow: by counting units; else column by
+// column), and the break is the last place before it where the line may break, or, for a word
+// longer than the room, the first one after it. The same places as BreaksAnyPlane finds, looking
+// only at the characters around each break.
+void BreaksInPlane(QStringView line, qsizetype run, qsizetype prefixColumns, int width, bool narrow,
+                   Breaks& breaks) {
     const std::uint8_t* const bmp = BmpClasses();
     const char16_t* const in = line.utf16();
     const qsizetype n = line.size();
@@ -249,7 +253,7 @@ QVarLengthArray<qsizetype, 8> BreaksInPlane(QStringView line, qsizetype run,
             ++over;
         }
         if (over >= n) {
-            return breaks;
+            return;
         }
         qsizetype at = over;
         while (at > pieceStart && !allowedAt(at)) {
@@ -259,7 +263,7 @@ QVarLengthArray<qsizetype, 8> BreaksInPlane(QStringView line, qsizetype run,
             for (at = over + 1; at < n && !allowedAt(at); ++at) {
             }
             if (at >= n) {
-                return breaks;
+                return;
             }
         }
         breaks.append(at);
@@ -267,52 +271,289 @@ QVarLengthArray<qsizetype, 8> BreaksInPlane(QStringView line, qsizetype run,
     }
 }
 
-// The result, written with plain copies into a block that grows by half when it must.
+// The result, in one block of plain units that grows by half when it must. Its length is kept
+// by whoever writes it; stores may go past that length into the room kept after it.
 class Output {
-    static constexpr qsizetype kSlack = 8;
-
   public:
-    explicit Output(qsizetype size) : text_(size, Qt::Uninitialized), data_(Data()) {}
-    void Put(const char16_t* from, qsizetype count) {
-        if (Q_UNLIKELY(size_ + count + kSlack > text_.size())) {
-            text_.resize(std::max(size_ + count, text_.size() + text_.size() / 2));
-            data_ = Data();
+    // Room after the end of what is written that stores may use: two blocks of the line search
+    // and the pieces' short copies.
+    static constexpr qsizetype kSlack = 96;
+
+    explicit Output(qsizetype size) : text_(size + kSlack, Qt::Uninitialized), data_(Data()) {}
+
+    // Makes room for count units from at on, and the slack after them.
+    void Reserve(qsizetype at, qsizetype count) {
+        if (Q_UNLIKELY(at + count + kSlack > text_.size())) {
+            Grow(at + count);
         }
-        if (count <= kSlack) {
-            // The symbols and the pieces' line ends: a fixed copy the compiler makes inline,
-            // reading no more than the text holds.
-            for (qsizetype k = 0; k < count; ++k) {
-                data_[size_ + k] = from[k];
-            }
-        } else {
-            std::memcpy(data_ + size_, from, static_cast<std::size_t>(count) * sizeof(char16_t));
-        }
-        size_ += count;
     }
-    void Put(QStringView part) { Put(part.utf16(), part.size()); }
-    QString Finish() {
-        const qsizetype slack = text_.size() - size_;
-        text_.truncate(size_);
-        if (slack > size_ / 8 + 64) {
+    char16_t* At(qsizetype at) { return data_ + at; }
+    qsizetype Capacity() const { return text_.size(); }
+
+    QString Finish(qsizetype size) {
+        const qsizetype slack = text_.size() - size;
+        text_.truncate(size);
+        if (slack > size / 8 + 64) {
             text_.squeeze();
         }
         return std::move(text_);
     }
 
   private:
+    Q_NEVER_INLINE void Grow(qsizetype least) {
+        text_.resize(std::max(least, text_.size() + text_.size() / 2) + kSlack);
+        data_ = Data();
+    }
     char16_t* Data() { return reinterpret_cast<char16_t*>(text_.data()); }
     QString text_;
     char16_t* data_;
-    qsizetype size_ = 0;
 };
 
-// The places where line breaks, whose first run units are its quotation symbols.
-QVarLengthArray<qsizetype, 8> LineBreaks(QStringView line, qsizetype run, int width,
-                                         Survey survey) {
-    const qsizetype prefixColumns = run == 0 ? 0 : TextColumns(line.first(run));
-    return survey.beyond ? BreaksAnyPlane(line, run, prefixColumns, width)
-                         : BreaksInPlane(line, run, prefixColumns, width, survey.narrow);
+// Copies count units; the short copies of symbols inline. Loose: eight units at a time, reading
+// and writing up to seven units more, where the text goes on and the result has room.
+template <bool kLoose = false>
+inline void CopyUnits(char16_t* to, const char16_t* from, qsizetype count) {
+#if defined(__SSE2__)
+    if (kLoose) {
+        for (qsizetype k = 0; k < count; k += 8) {
+            quoting::Store8(to + k, quoting::Load8(from + k));
+        }
+        return;
+    }
+#endif
+    if (count <= 4) {
+        for (qsizetype k = 0; k < count; ++k) {
+            to[k] = from[k];
+        }
+        return;
+    }
+    std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(char16_t));
 }
+
+// The places where a line breaks (offsets in the line, in order), with the length of its
+// quotation symbols, whose copy opens every piece after the first.
+struct LineBreaks {
+    Breaks at;
+    qsizetype run = 0;
+};
+
+// What stays the same over the text: the width and the symbols.
+class Wrapper {
+  public:
+    Wrapper(const char16_t* in, int width, const QStringList& symbols)
+        : in_(in), width_(width), shortest_(width / 2), symbols_(symbols) {
+        for (const QString& symbol : symbols) {
+            if (!symbol.isEmpty() && !starts_.contains(symbol.front().unicode())) {
+                starts_.append(symbol.front().unicode());
+            }
+        }
+    }
+
+    // A line of no more units than this is never wider than the width.
+    qsizetype Shortest() const { return shortest_; }
+
+    // The breaks of the line [start, end), none (and false) when it is not too wide; narrow when
+    // its units are known to lie below the first wide character.
+    bool Find(qsizetype start, qsizetype end, bool narrow, LineBreaks& breaks) const {
+        breaks.at.clear();
+        if (end - start <= shortest_) {
+            return false;
+        }
+        if (narrow) {
+            // One column a unit, the symbols' too: too wide when a character other than a space
+            // lies past the width.
+            qsizetype over = start + width_;
+            while (over < end && (in_[over] == u' ' || in_[over] == u'\t')) {
+                ++over;
+            }
+            if (over >= end) {
+                return false;
+            }
+        }
+        const QStringView line(in_ + start, end - start);
+        breaks.run = starts_.contains(in_[start]) ? QuotationRun(line, symbols_) : 0;
+        const qsizetype prefixColumns = breaks.run == 0 ? 0 : TextColumns(line.first(breaks.run));
+        const Survey survey = narrow ? Survey{} : SurveyUnits(line.utf16(), line.size());
+        if (survey.beyond) {
+            BreaksAnyPlane(line, breaks.run, prefixColumns, width_, breaks.at);
+        } else {
+            BreaksInPlane(line, breaks.run, prefixColumns, width_, survey.narrow, breaks.at);
+        }
+        return !breaks.at.isEmpty();
+    }
+
+    // Writes the line [start, end) from its first break on at to, where the unit at that break
+    // goes when nothing is added (what comes before it is written already); returns where the
+    // unit after the line goes. Loose: its copies may read and write up to seven units more.
+    template <bool kLoose>
+    char16_t* Put(char16_t* to, qsizetype start, qsizetype end, const LineBreaks& breaks) const {
+        const char16_t* const line = in_ + start;
+        const qsizetype count = breaks.at.size();
+        for (qsizetype k = 0; k < count; ++k) {
+            to[0] = kCR;
+            to[1] = kLF;
+            CopyUnits<kLoose>(to + 2, line, breaks.run);
+            to += 2 + breaks.run;
+            const qsizetype from = breaks.at[k];
+            const qsizetype until = k + 1 < count ? breaks.at[k + 1] : end - start;
+            CopyUnits<kLoose>(to, line + from, until - from);
+            to += until - from;
+        }
+        return to;
+    }
+
+    // The units the breaks add to a line.
+    static qsizetype Added(const LineBreaks& breaks) { return breaks.at.size() * (2 + breaks.run); }
+
+  private:
+    const char16_t* in_;
+    int width_;
+    qsizetype shortest_;
+    const QStringList& symbols_;
+    QVarLengthArray<char16_t, 4> starts_;  // the symbols' first characters
+};
+
+// The result as it is made: nothing until the first line that breaks; from there on the text
+// before copied is in out, delta units further on than in the text.
+struct Result {
+    std::optional<Output> out;
+    qsizetype copied = 0;
+    qsizetype delta = 0;
+};
+
+// Writes the line [start, end) with its breaks into the result, and before it the text from
+// from on that is not there yet; returns where the unit after the line goes. Loose: the text
+// goes on for at least eight units after the line.
+template <bool kLoose>
+char16_t* PutLine(const Wrapper& wrapper, const char16_t* in, qsizetype n, Result& result,
+                  qsizetype start, qsizetype end, const LineBreaks& breaks, qsizetype from) {
+    if (!result.out) {
+        result.out.emplace(n + n / 16 + 64);
+    }
+    Output& out = *result.out;
+    const qsizetype breakAt = start + breaks.at[0];
+    const qsizetype added = Wrapper::Added(breaks);
+    const qsizetype first = std::min(from, start);
+    out.Reserve(first + result.delta, end - first + added);
+    if (from < breakAt) {
+        CopyUnits(out.At(from + result.delta), in + from, breakAt - from);
+    }
+    char16_t* const to = wrapper.Put<kLoose>(out.At(breakAt + result.delta), start, end, breaks);
+    result.delta += added;
+    result.copied = end;
+    return to;
+}
+
+#if defined(__SSE2__)
+// Where the line search in blocks is: the block it goes on with, the start of the line that
+// reaches into it, and whether that line has a unit from the first wide character on so far.
+struct BlockPlace {
+    qsizetype i = 0;
+    qsizetype start = 0;
+    bool wide = false;
+};
+
+// The line [start, end) that ends in the block before block end: broken and written when it is
+// too wide, the rest of the block after it stored again after it (stored: the blocks are stored
+// into the result, so that the line up to its first break is there already). Whether it broke.
+template <int kUnits>
+Q_NEVER_INLINE bool BreakInBlock(const Wrapper& wrapper, const char16_t* in, qsizetype n,
+                                 Result& result, qsizetype start, qsizetype end, bool narrow) {
+    LineBreaks breaks;
+    if (!wrapper.Find(start, end, narrow, breaks)) {
+        return false;
+    }
+    const qsizetype from = result.out ? start + breaks.at[0] : 0;
+    char16_t* const to = PutLine<true>(wrapper, in, n, result, start, end, breaks, from);
+    // The rest of the block after the line, and as much again: the blocks stop a block short of
+    // the text's end, and the result keeps room for it.
+    for (int k = 0; k < kUnits; k += 8) {
+        quoting::Store8(to + k, quoting::Load8(in + end + k));
+    }
+    return true;
+}
+
+// The line search, a block of kUnits at a time from the line ends' mask together with the mask
+// of units from the first wide character on: the lines that end in a block and start in it are
+// shorter than the block, so where no line of that length can be too wide only the line that
+// reaches into the block from before is looked at. Stored: each block is stored into the result
+// as it is searched, delta units further on than in the text, so that the text is read and
+// written once as the quotation does it; else it stops after the first line that breaks (before
+// that, nothing is written). Leaves place where the search goes on.
+template <int kUnits, bool kStored>
+void WrapBlocks(const Wrapper& wrapper, const char16_t* in, qsizetype n, int width, Result& result,
+                BlockPlace& place) {
+    static_assert(2 * kUnits <= Output::kSlack);
+    const qsizetype shortest = wrapper.Shortest();
+    const qsizetype lastBlock = n - 2 * kUnits;
+    const __m128i cr = _mm_set1_epi16(static_cast<short>(kCR));
+    const __m128i narrowest = _mm_set1_epi16(static_cast<short>(kFirstWide - 1));
+    const __m128i zero = _mm_setzero_si128();
+    qsizetype i = place.i;
+    qsizetype start = place.start;
+    bool wide = place.wide;
+    char16_t* data = nullptr;
+    qsizetype delta = 0;
+    qsizetype capacity = 0;
+    const auto reread = [&] {
+        if (kStored) {
+            data = result.out->At(0);
+            delta = result.delta;
+            capacity = result.out->Capacity();
+        }
+    };
+    reread();
+    for (; i <= lastBlock; i += kUnits) {
+        if (kStored && Q_UNLIKELY(i + delta + kUnits + Output::kSlack > capacity)) {
+            result.out->Reserve(i + delta, kUnits);
+            reread();
+        }
+        std::uint64_t crs = 0;
+        std::uint64_t wides = 0;
+        for (int k = 0; k < kUnits; k += 16) {
+            const __m128i a = quoting::Load8(in + i + k);
+            const __m128i b = quoting::Load8(in + i + k + 8);
+            if (kStored) {
+                quoting::Store8(data + i + delta + k, a);
+                quoting::Store8(data + i + delta + k + 8, b);
+            }
+            crs |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(
+                       _mm_packs_epi16(_mm_cmpeq_epi16(a, cr), _mm_cmpeq_epi16(b, cr))))}
+                   << k;
+            const auto narrowUnits = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_packs_epi16(_mm_cmpeq_epi16(_mm_subs_epu16(a, narrowest), zero),
+                                _mm_cmpeq_epi16(_mm_subs_epu16(b, narrowest), zero))));
+            wides |= std::uint64_t{narrowUnits ^ 0xFFFFu} << k;
+        }
+        if (crs == 0) {
+            wide = wide || wides != 0;
+            continue;
+        }
+        const int first = __builtin_ctzll(crs);
+        const qsizetype end = i + first;
+        bool broke = false;
+        if (end - start > shortest) {
+            // A narrow line no longer than the width is passed over here, without a call.
+            const bool narrow = !wide && (wides & ((std::uint64_t{1} << first) - 1)) == 0;
+            if (!narrow || end - start > width) {
+                broke = BreakInBlock<kUnits>(wrapper, in, n, result, start, end, narrow);
+                if (broke) {
+                    reread();
+                }
+            }
+        }
+        const int last = 63 - __builtin_clzll(crs);
+        const qsizetype lastEnd = i + last;
+        start = in[lastEnd + 1] == kLF ? lastEnd + 2 : lastEnd + 1;
+        wide = (wides >> (last + 1)) != 0;
+        if (!kStored && broke) {
+            i += kUnits;
+            break;
+        }
+    }
+    place = {i, start, wide};
+}
+#endif
 
 }  // namespace
 
@@ -336,117 +577,54 @@ qsizetype QuotationRun(QStringView line, const QStringList& symbols) {
 
 QString WrapForMail(const QString& text, int width, const QStringList& symbols) {
     width = std::max(width, 1);
-    const QStringView view(text);
     const qsizetype n = text.size();
-    const char16_t* const in = view.utf16();
-    const qsizetype shortest = width / 2;  // a line of more units may be too wide
-    std::optional<Output> out;             // made with the first line that breaks
-    qsizetype copied = 0;                  // the text before this is in out
-
-    // The line [start, end), breaking it when it is too wide; narrow when it is known to have
-    // only units below the first wide character.
-    QVarLengthArray<char16_t, 4> symbolStarts;  // the symbols' first characters
-    for (const QString& symbol : symbols) {
-        if (!symbol.isEmpty() && !symbolStarts.contains(symbol.front().unicode())) {
-            symbolStarts.append(symbol.front().unicode());
-        }
-    }
-    const auto take = [&](qsizetype start, qsizetype end, bool narrow) {
-        if (end - start <= shortest) {
-            return;
-        }
-        if (narrow) {
-            // One column a unit, the symbols' too: too wide when a character other than a space
-            // lies past the width.
-            qsizetype over = start + width;
-            while (over < end && (in[over] == u' ' || in[over] == u'\t')) {
-                ++over;
-            }
-            if (over >= end) {
-                return;
-            }
-        }
-        const QStringView line = view.sliced(start, end - start);
-        const qsizetype run = symbolStarts.contains(in[start]) ? QuotationRun(line, symbols) : 0;
-        const auto breaks = LineBreaks(line, run, width,
-                                       narrow ? Survey{} : SurveyUnits(line.utf16(), line.size()));
-        if (breaks.isEmpty()) {
-            return;
-        }
-        if (!out) {
-            out.emplace(n + n / 16 + 64);
-        }
-        out->Put(in + copied, start - copied);
-        qsizetype emitted = 0;
-        for (qsizetype at : breaks) {
-            out->Put(line.sliced(emitted, at - emitted));
-            out->Put(u"\r\n", 2);
-            out->Put(line.first(run));
-            emitted = at;
-        }
-        out->Put(line.sliced(emitted));
-        copied = end;
-    };
-    // The start of the line after the CR at cr.
-    const auto after = [&](qsizetype cr) {
-        return cr + 1 < n && in[cr + 1] == kLF ? cr + 2 : cr + 1;
-    };
+    const char16_t* const in = reinterpret_cast<const char16_t*>(text.constData());
+    const Wrapper wrapper(in, width, symbols);
+    Result result;
 
     qsizetype start = 0;
 #if defined(__SSE2__)
-    // A block of 16 or 32 units at a time, from the line ends' mask: the lines that end in a
-    // block and start in it are shorter than the block, so where no line of that length can be
-    // too wide only the line that reaches into the block from before is looked at. The longer
-    // block, where the width allows it, takes most lines of mail and of Japanese text with one
-    // line end a block, and the branch on whether a block has one goes mostly the same way.
+    // Blocks of 32 units where the width allows it: most lines of mail and of Japanese text end
+    // one, so the branch on whether a block ends a line goes mostly the same way. Until the first
+    // line that breaks nothing is written, so that a text with nothing to break is given back as
+    // it is; from there on the blocks are stored as they are searched.
     const auto blocks = [&](auto unitsTag) {
         constexpr int kUnits = decltype(unitsTag)::value;
-        const __m128i cr = _mm_set1_epi16(static_cast<short>(kCR));
-        bool wide = false;  // the line so far has a unit from the first wide character on
-        for (qsizetype i = 0; i + kUnits <= n; i += kUnits) {
-            std::uint64_t crs = 0;
-            std::uint64_t wides = 0;
-            for (int k = 0; k < kUnits; k += 16) {
-                crs |= std::uint64_t{quoting::Matches16(in + i + k, cr)} << k;
-                wides |= std::uint64_t{WideUnits16(in + i + k)} << k;
-            }
-            if (crs == 0) {
-                wide = wide || wides != 0;
-                continue;
-            }
-            const int first = __builtin_ctzll(crs);
-            const qsizetype length = i + first - start;
-            if (length > shortest) {
-                // A narrow line no longer than the width is passed over here, without a call.
-                const bool narrow = !(wide || (wides & ((std::uint64_t{1} << first) - 1)) != 0);
-                if (!narrow || length > width) {
-                    take(start, i + first, narrow);
-                }
-            }
-            const int last = 63 - __builtin_clzll(crs);
-            start = after(i + last);
-            wide = (wides >> (last + 1)) != 0;
+        BlockPlace place;
+        WrapBlocks<kUnits, false>(wrapper, in, n, width, result, place);
+        if (result.out) {
+            WrapBlocks<kUnits, true>(wrapper, in, n, width, result, place);
+            // The text before the line the search stopped in, and before the block it stopped
+            // at, is in the result; what the blocks stored after that is written again.
+            result.copied = std::min(place.start, place.i);
         }
+        start = place.start;
     };
-    if (shortest >= 32) {
+    if (wrapper.Shortest() >= 32) {
         blocks(std::integral_constant<int, 32>{});
-    } else if (shortest >= 16) {
+    } else if (wrapper.Shortest() >= 16) {
         blocks(std::integral_constant<int, 16>{});
     }
 #endif
+    // The lines left, or all of them: one line end at a time.
+    LineBreaks breaks;
     while (start < n) {
         const qsizetype end = scan::Find(in, start, n, kCR);
-        take(start, end, false);
+        if (wrapper.Find(start, end, false, breaks)) {
+            PutLine<false>(wrapper, in, n, result, start, end, breaks, result.copied);
+        }
         if (end == n) {
             break;
         }
-        start = after(end);
+        start = end + 1 < n && in[end + 1] == kLF ? end + 2 : end + 1;
     }
-    if (!out) {
+    if (!result.out) {
         return text;
     }
-    out->Put(in + copied, n - copied);
-    return out->Finish();
+    Output& out = *result.out;
+    out.Reserve(result.copied + result.delta, n - result.copied);
+    CopyUnits(out.At(result.copied + result.delta), in + result.copied, n - result.copied);
+    return out.Finish(n + result.delta);
 }
 
 }  // namespace penmark::textcmd

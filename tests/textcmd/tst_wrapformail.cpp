@@ -185,6 +185,92 @@ class TstWrapForMail : public QObject {
         QCOMPARE(WrapForMail(text, width, symbols), wrapped);
     }
 
+    // A long text comes out as its lines wrapped one by one, each alone (a short text is
+    // wrapped a line end at a time, a long one in blocks that the result is stored from): mail
+    // lines, Japanese ones, a few beyond the plane, quoted or not, every kind of line end, the
+    // first break early, late, or only in the text's last units, at widths on either side of
+    // where the blocks change.
+    void longTextAsItsLines_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("firstBreak");  // the line before which no line is too wide
+        for (int width : {16, 31, 32, 33, 63, 64, 65, 70, 71, 100}) {
+            for (int firstBreak : {0, 300, 1199}) {
+                QTest::addRow("width %d, first break at line %d", width, firstBreak)
+                    << width << 1200 << firstBreak;
+            }
+        }
+        QTest::newRow("width 70, nothing to break") << 70 << 1200 << 1200;
+    }
+    void longTextAsItsLines() {
+        QFETCH(int, width);
+        QFETCH(int, lines);
+        QFETCH(int, firstBreak);
+        QRandomGenerator random(static_cast<quint32>(width * 7919 + firstBreak));
+        const QStringList symbols{QStringLiteral(">>"), QStringLiteral("> ")};
+        const QString japanese =
+            QStringLiteral("お世話になっております。「資料」をご確認ください、ー・ぁ　ｱｲｳ");
+        const QString words[] = {QStringLiteral("the"),
+                                 QStringLiteral("meeting"),
+                                 QStringLiteral("https://example.com/a/b"),
+                                 QStringLiteral("2.1"),
+                                 QStringLiteral("\t"),
+                                 QStringLiteral("(regards)")};
+        const QString ends[] = {QStringLiteral("\r\n"), QStringLiteral("\r"), QString()};
+        QString text;
+        QString expected;
+        for (int k = 0; k < lines; ++k) {
+            QString line;
+            if (random.bounded(5) == 0) {
+                line += symbols[random.bounded(2)];
+            }
+            // The line at firstBreak is sure to break: Japanese text of more than the width.
+            const int kind = k == firstBreak ? 1 : static_cast<int>(random.bounded(4));
+            const int length =
+                k == firstBreak ? width + 1 + static_cast<int>(random.bounded(width))
+                                : static_cast<int>(random.bounded(k < firstBreak ? width / 2 + 1
+                                                                                 : 3 * width + 4));
+            while (line.size() < length) {
+                if (kind == 0) {
+                    line += words[random.bounded(static_cast<int>(std::size(words)))] +
+                            QLatin1Char(' ');
+                } else if (kind == 1 || kind == 2) {
+                    line += japanese[random.bounded(japanese.size())];
+                } else {
+                    line += random.bounded(6) == 0
+                                ? QStringLiteral("\U0001F600")
+                                : QString(japanese[random.bounded(japanese.size())]);
+                }
+            }
+            if (k < firstBreak) {
+                // No wider than the width: at most width / 2 units.
+                line.truncate(width / 2);
+                if (line.endsWith(QChar(0xD83D))) {
+                    line.chop(1);
+                }
+            }
+            const QString& end = ends[random.bounded(2)];
+            text += line + end;
+            expected += WrapForMail(line, width, symbols) + end;
+        }
+        // Short lines at the end, so that a line end falls where the blocks stop, for one of
+        // the shifts below; the last one with or without its line end.
+        for (int k = 0; k < 8; ++k) {
+            const QString line = Repeated(QStringLiteral("a"), random.bounded(12));
+            const QString& end = k == 7 ? ends[random.bounded(3)] : ends[0];
+            text += line + end;
+            expected += line + end;
+        }
+        const QString wrapped = WrapForMail(text, width, symbols);
+        QCOMPARE(wrapped, expected);
+        QCOMPARE(wrapped.isSharedWith(text), firstBreak >= lines);
+        // The same text after empty lines, at every place against the blocks.
+        for (int shift = 1; shift < 32; ++shift) {
+            const QString empty(shift, QLatin1Char('\r'));
+            QCOMPARE(WrapForMail(empty + text, width, symbols), empty + expected);
+        }
+    }
+
     void quotationRun_data() {
         QTest::addColumn<QString>("line");
         QTest::addColumn<int>("run");
