@@ -35,10 +35,12 @@ bool SameUnits(const char16_t* a, const char16_t* b, qsizetype count) {
     return true;
 }
 
-// Whether a line starts at p: at the text's start, or after a CR or a CR LF that is not part of
-// a symbol taken off (those end before symbolEnd).
+// Whether a line starts at p (a unit of the text): at the text's start, or after a CR or a CR LF
+// that is not part of a symbol taken off (those end before symbolEnd). The LF of a CR LF pair
+// belongs to the line end, so no line starts there: a symbol that begins with LF is never taken
+// off the line end before it.
 bool LineStart(const char16_t* in, qsizetype p, qsizetype symbolEnd) {
-    return p == 0 || (in[p - 1] == kCR && p - 1 >= symbolEnd) ||
+    return p == 0 || (in[p - 1] == kCR && in[p] != kLF && p - 1 >= symbolEnd) ||
            (in[p - 1] == kLF && p >= 2 && in[p - 2] == kCR && p - 2 >= symbolEnd);
 }
 

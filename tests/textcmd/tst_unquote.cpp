@@ -58,6 +58,9 @@ class TstUnquote : public QObject {
         QTest::newRow("symbol with a trailing space")
             << QStringLiteral("> ab\r\n>cd\r\n") << QStringLiteral("> ")
             << QStringLiteral("ab\r\n>cd\r\n");
+        QTest::newRow("a symbol that begins with LF does not split CR LF")
+            << QStringLiteral("a\r\n>b\r\n\n>c") << QStringLiteral("\n>")
+            << QStringLiteral("a\r\n>b\r\nc");
         QTest::newRow("symbol holding CR LF")
             << QStringLiteral("\r\n>a\r\n\r\n>b\r\n") << QStringLiteral("\r\n>")
             << QStringLiteral("a\r\nb\r\n");
