@@ -227,7 +227,9 @@ qsizetype FindingLength(QStringView text, qsizetype p, qsizetype first) {
         const char32_t c = CodePointAt(text, end, units);
         const std::uint8_t classes = ClassOf(c);
         const bool soundMark = (c == 0xFF9E || c == 0xFF9F) && IsHalfWidthKana(base);
-        if ((classes & kExtending) == 0 && (before & kJoiner) == 0 && !soundMark) {
+        // A joiner joins the character after it, but never a line end, nor an LF.
+        const bool lineEnd = c == u'\r' || c == u'\n';
+        if (lineEnd || ((classes & kExtending) == 0 && (before & kJoiner) == 0 && !soundMark)) {
             break;
         }
         end += units;

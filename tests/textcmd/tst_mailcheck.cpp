@@ -202,6 +202,10 @@ class TstMailCheck : public QObject {
         QTest::newRow("joined emoji are one finding")
             << QStringLiteral("\U0001F468\u200D\U0001F469x")
             << QStringList{QStringLiteral("1:1 \U0001F468\u200D\U0001F469 -> ")};
+        QTest::newRow("a joiner joins no line end")
+            << QStringLiteral("\U0001F468\u200D\r\n①")
+            << QStringList{QStringLiteral("1:1 \U0001F468\u200D -> "),
+                           QStringLiteral("2:1 ① -> (1)")};
         QTest::newRow("lines and columns")
             << QStringLiteral("あ\r\nい①\r\n\r\nう\U0001F600x①")
             << QStringList{QStringLiteral("2:2 ① -> (1)"), QStringLiteral("4:2 \U0001F600 -> "),
