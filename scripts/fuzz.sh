@@ -5,8 +5,12 @@
 #   fuzz_quotetext   the quotation engine against a line-by-line reference
 #   fuzz_quotedesktoptext  the same on the desktop's bytes, given in pieces
 #   fuzz_inireader   the settings file reader, and the writer reading back what it read
-# PENMARK_FUZZ_SECONDS sets the time per target (default 30), PENMARK_FUZZ_BUILD_DIR the build
-# folder. Exits 77 (skipped) when clang or its libFuzzer runtime is missing, 1 when a target
+#   fuzz_unquote     Unquote against a line-by-line reference, and quoting then unquoting
+#   fuzz_wrapformail WrapForMail line by line: pieces, symbols, break places, widths
+#   fuzz_mailcheck   the mail check against Qt's ISO-2022-JP and EUC-JP encoders, replacements
+# PENMARK_FUZZ_SECONDS sets the time per target (default 30; the three mail commands' targets
+# get half of it each, so that they add half as much again to the whole run),
+# PENMARK_FUZZ_BUILD_DIR the build folder. Exits 77 (skipped) when clang or its libFuzzer runtime is missing, 1 when a target
 # finds a fault (the input that shows it is kept in the build folder).
 set -euo pipefail
 
@@ -29,17 +33,23 @@ fi
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPENMARK_FUZZ=ON -DPENMARK_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target fuzz_quotetext fuzz_quotedesktoptext fuzz_inireader
+FULL_TARGETS=(fuzz_quotetext fuzz_quotedesktoptext fuzz_inireader)
+HALF_TARGETS=(fuzz_unquote fuzz_wrapformail fuzz_mailcheck)
+cmake --build "$BUILD" --target "${FULL_TARGETS[@]}" "${HALF_TARGETS[@]}"
 
 status=0
-for target in fuzz_quotetext fuzz_quotedesktoptext fuzz_inireader; do
+for target in "${FULL_TARGETS[@]}" "${HALF_TARGETS[@]}"; do
+    seconds=$SECONDS_EACH
+    if [[ " ${HALF_TARGETS[*]} " == *" $target "* ]]; then
+        seconds=$(((SECONDS_EACH + 1) / 2))
+    fi
     work=$probe/$target
     mkdir -p "$work"
     log=$BUILD/$target.log
-    echo "fuzz: $target for ${SECONDS_EACH}s (its output: $log)"
+    echo "fuzz: $target for ${seconds}s (its output: $log)"
     # libFuzzer's progress lines run to thousands; they go to the log, and only a fault's end of
     # it is shown here.
-    if "$BUILD/tests/fuzz/$target" -max_total_time="$SECONDS_EACH" -timeout=10 \
+    if "$BUILD/tests/fuzz/$target" -max_total_time="$seconds" -timeout=10 \
         -rss_limit_mb=2048 -max_len=4096 -print_final_stats=1 \
         -artifact_prefix="$BUILD/$target-" "$work" "$ROOT/tests/fuzz/corpus/${target#fuzz_}" \
         >"$log" 2>&1; then

@@ -11,20 +11,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzInput.h"
 #include "textcmd/QuoteText.h"
 
 namespace {
 
 using penmark::textcmd::SymbolSource;
-
-QString Utf16(const uint8_t* data, size_t size) {
-    QString text;
-    text.reserve(static_cast<qsizetype>(size / 2));
-    for (size_t i = 0; i + 1 < size; i += 2) {
-        text += QChar(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
-    }
-    return text;
-}
 
 // Answers with the symbols in turn, and counts the asks.
 class CountingSource final : public SymbolSource {
@@ -89,18 +81,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) {
         return 0;
     }
-    const size_t symbolBytes = 2 * static_cast<size_t>(data[0] % 16);
-    const size_t secondBytes = 2 * static_cast<size_t>(data[1] % 8);
-    size_t pos = 2;
-    const auto take = [&](size_t bytes) {
-        const size_t n = bytes < size - pos ? bytes : size - pos;
-        const QString part = Utf16(data + pos, n);
-        pos += n;
-        return part;
-    };
-    const QString symbol = take(symbolBytes);
-    const QString second = take(secondBytes);
-    const QString text = Utf16(data + pos, size - pos);
+    penmark::fuzz::Parts parts(data, size, 2);
+    const QString symbol = parts.Take(data[0] % 16);
+    const QString second = parts.Take(data[1] % 8);
+    const QString text = parts.Rest();
     Check(text, {symbol});
     Check(text, {symbol, second, QString()});
     return 0;
