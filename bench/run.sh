@@ -11,7 +11,11 @@
 #   BENCH_E2E_SIZES     sizes in MB for the clipboard round trip (default "10 100"; "" skips it)
 #   BENCH_E2E_CORPORA   texts for the clipboard round trip (default "mail japanese empty")
 #   BENCH_E2E_RUNS      runs of each clipboard case, medians reported (default 3)
-#   BENCH_KEEP          a file to keep the clipboard figures in (tab-separated)
+#   BENCH_E2E_COMMANDS  the commands of the clipboard round trip (default "quote"; also "unquote":
+#                       the text quoted with ">>" taken back off, "wrap": "Wrap for Mail", and
+#                       "mailcheck": the text read and checked, the clipboard left as it is)
+#   BENCH_KEEP          a file to keep the clipboard figures in (tab-separated), brought up to
+#                       date after every case
 #   BENCH_CMAKE_ARGS    extra arguments for configuring the build
 #
 # Needs cmake, ninja, a C++ compiler, Qt 6, libbenchmark-dev, python3, and for the clipboard
@@ -25,6 +29,7 @@ repetitions=${BENCH_REPETITIONS:-3}
 e2e_sizes=${BENCH_E2E_SIZES-10 100}
 e2e_corpora=${BENCH_E2E_CORPORA:-mail japanese empty}
 e2e_runs=${BENCH_E2E_RUNS:-3}
+e2e_commands=${BENCH_E2E_COMMANDS:-quote}
 
 # shellcheck source=scripts/lib/desktop.sh
 source "$root/scripts/lib/desktop.sh"
@@ -116,87 +121,126 @@ if [[ -n $e2e_sizes ]]; then
     export QT_QPA_PLATFORM=xcb
     printf 'small\n' >"$work/small"
 
-    for corpus in $e2e_corpora; do
-        for size in $e2e_sizes; do
-            file=$work/corpus/$corpus-${size}MB.txt
-            LC_ALL=C sed 's/^/>>/' "$file" >"$work/expected"
-            run=0
-            stalls=0
-            while ((run < e2e_runs)); do
-                # The transfers alone: xclip holds the text, another reads it and holds what it
-                # read, a third reads that.
-                own "$file"
-                start=$(now)
-                xclip -selection clipboard -o >"$work/copied"
-                xclip -selection clipboard -i "$work/copied"  # goes on in the background
-                wait "$xclip_pid" || true  # the first xclip ends once the second holds the text
-                xclip -selection clipboard -o >"$work/result"
-                transfers=$(elapsed "$start" "$(now)")
-                desktop_end_pid "$xclip_pid"
-                xclip_pid=
-                cmp -s "$file" "$work/result" ||
-                    { echo "copied $corpus ${size}MB differs" >&2; exit 1; }
-
-                # The command: xclip holds the text, the program reads it, quotes it and holds
-                # the result, xclip reads that.
-                own "$file"
-                "$driver" quote >"$work/driver.out" 2>"$work/driver.log" &
-                driver_pid=$!
-                desktop_poll 120 driver_done ||
-                    { cat "$work/driver.log" >&2; echo "the command did not finish" >&2; exit 1; }
-                read -r _ in_program idle_kb peak_kb <<<"$(grep -m 1 '^done' "$work/driver.out")"
-                # Read back into /dev/null, as the floor below is; then once more for the check.
-                # A read back that stalls (seen once at 100 MB on a loaded machine: xclip and
-                # the program both waiting) is reported, and the case is run again.
-                start=$(now)
-                stalled=0
-                if timeout 120 xclip -selection clipboard -o >/dev/null; then
-                    read_back=$(elapsed "$start" "$(now)")
-                    timeout 120 xclip -selection clipboard -o >"$work/result" || stalled=1
-                else
-                    stalled=1
-                fi
-                if ((stalled)); then
-                    stalls=$((stalls + 1))
-                    echo "warning: $corpus ${size}MB: the read back stalled for 120 s" \
-                        "(stall $stalls); the case is run again" >&2
-                    ((stalls < 3)) || { echo "three stalls: stopped" >&2; exit 1; }
-                    desktop_end_pid "$driver_pid"
+    for command in $e2e_commands; do
+        for corpus in $e2e_corpora; do
+            for size in $e2e_sizes; do
+                text=$work/corpus/$corpus-${size}MB.txt
+                # file: what the clipboard holds first; expected: what it holds after the command.
+                case $command in
+                    quote)
+                        file=$text
+                        LC_ALL=C sed 's/^/>>/' "$text" >"$work/expected"
+                        ;;
+                    unquote)
+                        file=$work/quoted
+                        LC_ALL=C sed 's/^/>>/' "$text" >"$file"
+                        cp "$text" "$work/expected"
+                        ;;
+                    wrap)
+                        file=$text
+                        "$driver" wrap-file "$text" "$work/expected"
+                        ;;
+                    mailcheck)
+                        file=$text
+                        cp "$text" "$work/expected"
+                        ;;
+                    *)
+                        echo "unknown command $command" >&2
+                        exit 1
+                        ;;
+                esac
+                run=0
+                stalls=0
+                while ((run < e2e_runs)); do
+                    # The transfers alone: xclip holds the text, another reads it and holds what it
+                    # read, a third reads that.
+                    own "$file"
+                    start=$(now)
+                    xclip -selection clipboard -o >"$work/copied"
+                    xclip -selection clipboard -i "$work/copied"  # goes on in the background
+                    wait "$xclip_pid" || true  # the first xclip ends once the second holds the text
+                    xclip -selection clipboard -o >"$work/result"
+                    transfers=$(elapsed "$start" "$(now)")
                     desktop_end_pid "$xclip_pid"
-                    driver_pid='' xclip_pid=''
-                    continue
-                fi
-                serving_kb=$(rss "$driver_pid" VmRSS)
-                peak_kb=$(( $(rss "$driver_pid" VmHWM) > peak_kb ? $(rss "$driver_pid" VmHWM) : peak_kb ))
-                # Another program takes the clipboard: the result is let go.
-                xclip -selection clipboard -i "$work/small"
-                sleep 0.5
-                after_kb=$(rss "$driver_pid" VmRSS)
-                desktop_end_pid "$driver_pid"
-                driver_pid=
-                desktop_end_pid "$xclip_pid"  # gone already: taking the clipboard ended it
-                xclip_pid=
-                cmp -s "$work/expected" "$work/result" ||
-                    { cat "$work/driver.log" >&2; echo "quoted $corpus ${size}MB differs from sed's" >&2; exit 1; }
+                    xclip_pid=
+                    cmp -s "$file" "$work/result" ||
+                        { echo "copied $corpus ${size}MB differs" >&2; exit 1; }
 
-                # What no program can avoid: the text read once from its owner, and the result
-                # read back from xclip holding it, both into /dev/null.
-                own "$file"
-                start=$(now)
-                xclip -selection clipboard -o >/dev/null
-                floor_in=$(elapsed "$start" "$(now)")
-                desktop_end_pid "$xclip_pid"
-                own "$work/expected"
-                start=$(now)
-                xclip -selection clipboard -o >/dev/null
-                floor_out=$(elapsed "$start" "$(now)")
-                desktop_end_pid "$xclip_pid"
-                xclip_pid=
-                run=$((run + 1))
-                printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$corpus" "$size" \
-                    "$run" "$transfers" "$in_program" "$read_back" "$idle_kb" "$peak_kb" \
-                    "$serving_kb" "$after_kb" "$(stat -c %s "$file")" \
-                    "$(stat -c %s "$work/expected")" "$floor_in" "$floor_out" >>"$work/e2e.tsv"
+                    # The command: xclip holds the text, the program reads it, quotes it and holds
+                    # the result, xclip reads that.
+                    own "$file"
+                    "$driver" "$command" >"$work/driver.out" 2>"$work/driver.log" &
+                    driver_pid=$!
+                    desktop_poll 120 driver_done ||
+                        { cat "$work/driver.log" >&2; echo "the command did not finish" >&2; exit 1; }
+                    read -r _ in_program idle_kb peak_kb <<<"$(grep -m 1 '^done' "$work/driver.out")"
+                    # Read back into /dev/null, as the floor below is; then once more for the check.
+                    # A read back that stalls (seen once at 100 MB on a loaded machine: xclip and
+                    # the program both waiting) is reported, and the case is run again.
+                    start=$(now)
+                    stalled=0
+                    if timeout 120 xclip -selection clipboard -o >/dev/null; then
+                        read_back=$(elapsed "$start" "$(now)")
+                        timeout 120 xclip -selection clipboard -o >"$work/result" || stalled=1
+                    else
+                        stalled=1
+                    fi
+                    if ((stalled)); then
+                        stalls=$((stalls + 1))
+                        echo "warning: $corpus ${size}MB: the read back stalled for 120 s" \
+                            "(stall $stalls); the case is run again" >&2
+                        ((stalls < 3)) || { echo "three stalls: stopped" >&2; exit 1; }
+                        desktop_end_pid "$driver_pid"
+                        desktop_end_pid "$xclip_pid"
+                        driver_pid='' xclip_pid=''
+                        continue
+                    fi
+                    serving_kb=$(rss "$driver_pid" VmRSS)
+                    peak_kb=$(( $(rss "$driver_pid" VmHWM) > peak_kb ? $(rss "$driver_pid" VmHWM) : peak_kb ))
+                    # Another program takes the clipboard: the result is let go.
+                    xclip -selection clipboard -i "$work/small"
+                    sleep 0.5
+                    after_kb=$(rss "$driver_pid" VmRSS)
+                    desktop_end_pid "$driver_pid"
+                    driver_pid=
+                    desktop_end_pid "$xclip_pid"  # gone already: taking the clipboard ended it
+                    xclip_pid=
+                    if ! cmp -s "$work/expected" "$work/result"; then
+                        # A command that told why it left the clipboard as it was (seen once at
+                        # 100 MB: the xclip that held the text ended during the read) is run
+                        # again; any other difference ends the run.
+                        if grep -q '^message:' "$work/driver.log"; then
+                            stalls=$((stalls + 1))
+                            echo "warning: $command: $corpus ${size}MB: $(grep -m 1 '^message:' "$work/driver.log")" \
+                                "(stall $stalls); the case is run again" >&2
+                            ((stalls < 3)) || { echo "three stalls: stopped" >&2; exit 1; }
+                            continue
+                        fi
+                        cat "$work/driver.log" >&2
+                        echo "$command: $corpus ${size}MB differs from what was expected" >&2
+                        exit 1
+                    fi
+
+                    # What no program can avoid: the text read once from its owner, and the result
+                    # read back from xclip holding it, both into /dev/null.
+                    own "$file"
+                    start=$(now)
+                    xclip -selection clipboard -o >/dev/null
+                    floor_in=$(elapsed "$start" "$(now)")
+                    desktop_end_pid "$xclip_pid"
+                    own "$work/expected"
+                    start=$(now)
+                    xclip -selection clipboard -o >/dev/null
+                    floor_out=$(elapsed "$start" "$(now)")
+                    desktop_end_pid "$xclip_pid"
+                    xclip_pid=
+                    run=$((run + 1))
+                    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$command" "$corpus" "$size" \
+                        "$run" "$transfers" "$in_program" "$read_back" "$idle_kb" "$peak_kb" \
+                        "$serving_kb" "$after_kb" "$(stat -c %s "$file")" \
+                        "$(stat -c %s "$work/expected")" "$floor_in" "$floor_out" >>"$work/e2e.tsv"
+                    ${BENCH_KEEP:+cp "$work/e2e.tsv" "$BENCH_KEEP"}
+                done
             done
         done
     done
@@ -270,11 +314,15 @@ for name, size, seconds in sorted(sed_rows, key=lambda r: text_order(r[0])):
 cases = {}
 with open(sys.argv[3]) as f:
     for line in f:
-        (corpus, size, _, transfers, in_program, read_back, idle, peak, serving, after, in_bytes,
-         out_bytes, floor_in, floor_out) = line.split()
-        cases.setdefault((corpus, size), []).append(dict(
-            transfers=float(transfers), whole=float(in_program) + float(read_back),
-            floor=float(floor_in) + float(floor_out),
+        (command, corpus, size, _, transfers, in_program, read_back, idle, peak, serving, after,
+         in_bytes, out_bytes, floor_in, floor_out) = line.split()
+        # The mail check puts nothing on the clipboard: its command is the read and the check,
+        # its floor the read alone.
+        checks = command == "mailcheck"
+        cases.setdefault((command, corpus, size), []).append(dict(
+            transfers=float(transfers),
+            whole=float(in_program) + (0 if checks else float(read_back)),
+            floor=float(floor_in) + (0 if checks else float(floor_out)),
             in_program=float(in_program), read_back=float(read_back), peak=int(peak) - int(idle),
             serving=int(serving) - int(idle), after=int(after) - int(idle),
             data=(int(in_bytes) + int(out_bytes)) / 1024, result=int(out_bytes) / 1024))
@@ -284,16 +332,17 @@ def spread(values, digits=2):
 
 if cases:
     print()
-    print("Clipboard to clipboard: xclip holds the text, the program quotes it, xclip reads the "
-          "result into /dev/null; against xclip -o | xclip -i | xclip -o (transfers alone), and "
-          "against the floor: xclip -o of the text and xclip -o of the result from xclip, both "
-          "into /dev/null (medians, min-max in brackets)")
-    row("text", "size", "transfers alone s", "floor s", "whole command s", "/ transfers",
+    print("Clipboard to clipboard: xclip holds the text, the program runs the command on it, xclip "
+          "reads the result into /dev/null; against xclip -o | xclip -i | xclip -o (transfers "
+          "alone), and against the floor: xclip -o of the text and xclip -o of the result from "
+          "xclip, both into /dev/null (medians, min-max in brackets). mailcheck: the read and the "
+          "check against the read alone")
+    row("command", "text", "size", "transfers alone s", "floor s", "whole command s", "/ transfers",
         "/ floor", "program s", "read back s", "peak growth / (in+out)", "serving growth / out",
         "after another owner MB")
-    row(*["---"] * 12)
-    for (corpus, size), runs in cases.items():
-        row(corpus, f"{size}MB", spread([r["transfers"] for r in runs], 3),
+    row(*["---"] * 13)
+    for (command, corpus, size), runs in cases.items():
+        row(command, corpus, f"{size}MB", spread([r["transfers"] for r in runs], 3),
             spread([r["floor"] for r in runs], 3), spread([r["whole"] for r in runs], 3),
             spread([r["whole"] / r["transfers"] for r in runs]),
             spread([r["whole"] / r["floor"] for r in runs]),
