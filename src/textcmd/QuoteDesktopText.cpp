@@ -139,7 +139,10 @@ bool DesktopQuoteStream::Add(const char* bytes, std::size_t size) {
     return steady_ ? AddPiece<true>(bytes, size) : AddPiece<false>(bytes, size);
 }
 
+DesktopQuoteStream::~DesktopQuoteStream() = default;
+
 DesktopQuote DesktopQuoteStream::Finish() {
+    ahead_.Stop();
     DesktopQuote quote;
     if (failed_) {
         quote.outcome = DesktopQuote::Outcome::TooLarge;
@@ -196,6 +199,9 @@ std::size_t DesktopQuoteStream::Plan(const char* in, std::size_t i, std::size_t 
         hugePages_ = true;
         PreferHugePages(text_.data(), capacity_);
     }
+    if (hugePages_) {
+        ahead_.Ahead(text_.data(), written_, capacity_);
+    }
     if (most <= room) {
         return n;
     }
@@ -225,6 +231,7 @@ bool DesktopQuoteStream::Grow(std::size_t wanted) {
     }
     const std::size_t rounded = WholeHugePages(wanted);
     const std::size_t capacity = rounded <= limit_ + kSlack ? rounded : wanted;
+    ahead_.Stop();  // the block may move
     try {
         // The written bytes as the text's size, so that they are kept whichever way it grows.
         text_.resize(static_cast<qsizetype>(written_));
@@ -235,11 +242,13 @@ bool DesktopQuoteStream::Grow(std::size_t wanted) {
     capacity_ = static_cast<std::size_t>(text_.capacity());
     if (hugePages_) {
         PreferHugePages(text_.data(), capacity_);
+        ahead_.Ahead(text_.data(), written_, capacity_);
     }
     return true;
 }
 
 bool DesktopQuoteStream::Fail(std::size_t wanted) {
+    ahead_.Stop();
     failed_ = true;
     wanted_ = wanted;
     text_ = QByteArray();

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "platform/posix/MemoryAhead.h"
 #include "textcmd/QuoteText.h"
 
 // Quoting the clipboard's text as the desktop holds it: UTF-8 with LF line ends. The program's own
@@ -56,6 +57,7 @@ class DesktopQuoteStream {
     DesktopQuoteStream(SymbolSource& source, std::size_t limit);
     DesktopQuoteStream(const DesktopQuoteStream&) = delete;
     DesktopQuoteStream& operator=(const DesktopQuoteStream&) = delete;
+    ~DesktopQuoteStream();
 
     // Quotes the next piece. False once the result would be larger than limit or memory ran
     // out; later calls do nothing and return false.
@@ -106,6 +108,8 @@ class DesktopQuoteStream {
     bool hugePages_ = false;  // the result is large: its block is asked for in huge pages
     bool failed_ = false;
     std::size_t wanted_ = 0;
+    // A large result's pages asked for ahead of the writing; last, so that it stops first.
+    platform::MemoryAhead ahead_;
 };
 
 // The whole text as one piece: DesktopQuoteStream's Add(text) and Finish().
