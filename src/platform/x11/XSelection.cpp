@@ -916,15 +916,19 @@ struct XSelection::State {
     // The server's time now, for taking the clipboard: a property changed on the own window
     // reports it.
     xcb_timestamp_t ServerTime() {
-        xcb_change_property(x.c, XCB_PROP_MODE_APPEND, x.window, clock, XCB_ATOM_STRING, 8, 0,
-                            nullptr);
+        const xcb_void_cookie_t change = xcb_change_property(x.c, XCB_PROP_MODE_APPEND, x.window,
+                                                             clock, XCB_ATOM_STRING, 8, 0, nullptr);
         Owned<xcb_generic_event_t> event = Wait(
             [&](const xcb_generic_event_t* e) {
                 if (ResponseType(e) != XCB_PROPERTY_NOTIFY) {
                     return false;
                 }
                 const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
-                return p->window == x.window && p->atom == clock;
+                // Only this change's own notice: one that an earlier wait gave up on carries an
+                // older time, and the server would refuse a taking of the clipboard dated with
+                // it when another program took it in between.
+                return p->window == x.window && p->atom == clock &&
+                       static_cast<int32_t>(e->full_sequence - change.sequence) >= 0;
             },
             Clock::now() + kStallTimeout);
         if (!event) {
