@@ -21,6 +21,12 @@ desktop_poll "$E2E_WAIT" e2e_wayland_focused "$wayland_log" 1 ||
 
 # (No wl-paste before the quotation: on weston it takes the focus for a moment.)
 e2e_offer $'x1\n'
+# Xwayland hands xclip's text on to weston, which offers it to Penmark a moment later: the
+# quotation must not come before that offer (it would find the clipboard empty).
+_offered() {
+    grep -qE 'wl_data_device@[0-9]+\.selection\(wl_data_offer@' "$wayland_log"
+}
+desktop_poll "$E2E_WAIT" _offered || e2e_fail "weston never offered xclip's text to Penmark"
 QT_QPA_PLATFORM=wayland e2e_ask_failed "The desktop did not take the text onto the clipboard" --quote
 # The write went out, and a message box came after it.
 _refusal_shown() {
