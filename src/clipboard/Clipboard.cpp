@@ -87,6 +87,11 @@ ProgramText Read() {
     return platform::DesktopClipboardReadText();
 }
 
+ProgramText Read(std::size_t limit) {
+    FinishClear();
+    return platform::DesktopClipboardReadText(limit);
+}
+
 bool HoldsDesktopBytes() {
     return platform::DesktopClipboardHoldsBytes();
 }

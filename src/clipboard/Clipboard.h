@@ -38,6 +38,9 @@ bool SetText(const QString& text);
 QString GetText();
 // The clipboard's plain text with what the read found: a text, no text, or a failure.
 ProgramText Read();
+// The same for a text of at most limit bytes as the desktop holds it (UTF-8, its line ends); a
+// larger one Failed ("The text on the clipboard is too large."), read no further than the limit.
+ProgramText Read(std::size_t limit);
 
 // Whether the text as the desktop holds it (UTF-8 with the desktop's line ends) is at hand, for
 // commands that work on large texts without converting them.

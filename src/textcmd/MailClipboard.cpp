@@ -10,6 +10,7 @@
 #include "settings/Conversions.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
+#include "textcmd/QuoteClipboard.h"
 #include "textcmd/Unquote.h"
 #include "textcmd/WrapForMail.h"
 
@@ -27,7 +28,7 @@ void Tell(const QString& what, const QString& outcome, int icon) {
 
 // The clipboard's text, read once; nullopt when there is none to work on, the user told why.
 std::optional<QString> ReadText(const QString& outcome) {
-    clipboard::ProgramText read = clipboard::Read();
+    clipboard::ProgramText read = clipboard::Read(LargestText());
     if (read.status == clipboard::ClipboardStatus::Ended) {
         return std::nullopt;  // the program is ending: nobody is left to tell
     }
@@ -118,7 +119,7 @@ void WrapClipboardForMail() {
 }
 
 std::optional<QString> ClipboardTextToCheck() {
-    clipboard::ProgramText read = clipboard::Read();
+    clipboard::ProgramText read = clipboard::Read(LargestText());
     if (read.status == clipboard::ClipboardStatus::Ended) {
         return std::nullopt;  // the program is ending: nobody is left to tell
     }

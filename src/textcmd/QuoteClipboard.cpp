@@ -22,17 +22,6 @@ namespace penmark::textcmd {
 
 namespace {
 
-// The largest text, read or made, that a quotation is allowed to hold: half of the computer's
-// memory, so that a result that cannot be had is refused rather than taking the machine down.
-std::size_t LargestText() {
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long pageSize = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || pageSize <= 0) {
-        return std::numeric_limits<std::size_t>::max() / 4;
-    }
-    return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
-}
-
 void Tell(const QString& what) {
     platform::MessageBox(
         what + QStringLiteral("\nNothing was quoted, and the clipboard was not changed."),
@@ -133,6 +122,15 @@ void QuoteProgramText(SymbolSource& source, std::size_t limit) {
 }
 
 }  // namespace
+
+std::size_t LargestText() {
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) {
+        return std::numeric_limits<std::size_t>::max() / 4;
+    }
+    return static_cast<std::size_t>(pages) / 2 * static_cast<std::size_t>(pageSize);
+}
 
 void QuoteClipboard(SymbolSource& source) {
     QuoteClipboard(source, LargestText());

@@ -25,6 +25,11 @@ void QuoteClipboard(SymbolSource& source);
 // allows half of the computer's memory.
 void QuoteClipboard(SymbolSource& source, std::size_t limit);
 
+// The largest text, read or made, that a command on the clipboard's text is allowed to hold: half
+// of the computer's memory, so that a result that cannot be had is refused rather than taking the
+// machine down.
+std::size_t LargestText();
+
 // The stored default symbol, "DSymbol" in "Datas" (">>" when none is stored). The first ask reads
 // the store; later asks answer from that reading, so quoting a text of a million lines reads the
 // settings file once. Nothing in the program can change the store while a text is being quoted.

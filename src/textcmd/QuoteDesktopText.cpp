@@ -70,25 +70,9 @@ std::size_t QuotedSize(const char* in, std::size_t n, std::size_t symbolSize, bo
     return MulAdd(symbols, symbolSize, n - pairs);
 }
 
-constexpr std::uintptr_t kPage = 4096;
 constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
 // What the allocator and the byte array put around a block, at most.
 constexpr std::size_t kAround = 64;
-
-// Large results are written into memory the system has not given yet; asking for it in huge
-// pages where the system offers them on request takes one fault for 2 MiB instead of 512. The
-// request covers the block's pages from first to last: a large block is a mapping of its own,
-// and advice for part of a mapping splits it in two, which it could then not grow across.
-void PreferHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
-#if defined(MADV_HUGEPAGE)
-    if (data == nullptr || size + kAround < 2 * kHuge) {
-        return;
-    }
-    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size + kPage - 1) & ~(kPage - 1);
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#endif
-}
 
 // A large block's size rounded so that, with the allocator's and the byte array's few bytes
 // around it, its mapping is whole huge pages: the system places such a mapping at a huge page's
@@ -197,7 +181,7 @@ std::size_t DesktopQuoteStream::Plan(const char* in, std::size_t i, std::size_t 
     // Huge pages once the result is bound to be 2 MiB or more, from before those bytes go there.
     if (!hugePages_ && written_ + (n - i) >= kHuge) {
         hugePages_ = true;
-        PreferHugePages(text_.data(), capacity_);
+        platform::PreferHugePages(text_.data(), capacity_);
     }
     if (hugePages_) {
         ahead_.Ahead(text_.data(), written_, capacity_);
@@ -241,7 +225,7 @@ bool DesktopQuoteStream::Grow(std::size_t wanted) {
     }
     capacity_ = static_cast<std::size_t>(text_.capacity());
     if (hugePages_) {
-        PreferHugePages(text_.data(), capacity_);
+        platform::PreferHugePages(text_.data(), capacity_);
         ahead_.Ahead(text_.data(), written_, capacity_);
     }
     return true;

@@ -24,10 +24,13 @@
 #include "platform/widgets/ReadWait.h"
 #include "platform/x11/XSelection.h"
 #include "support/ConfigHome.h"
+#include "textcmd/MailClipboard.h"
 #include "textcmd/QuoteClipboard.h"
 #include "textcmd/QuoteDesktopText.h"
 #include "textcmd/QuoteText.h"
 #include "textcmd/SignatureCopy.h"
+#include "textcmd/Unquote.h"
+#include "textcmd/WrapForMail.h"
 
 using namespace penmark;
 using namespace std::chrono_literals;
@@ -213,6 +216,25 @@ class TstXClipboard : public QObject {
         return path;
     }
 
+    // The program serves expected to other programs and to its own toolkit, and lets it go once
+    // another program takes the clipboard.
+    void ServesAndLetsGo(const QByteArray& expected) {
+        QVERIFY(platform::XSelection::Instance()->Owns());
+        const QByteArray byXclip = ReadByXclip();
+        if (!byXclip.isNull()) {
+            QCOMPARE(byXclip.size(), expected.size());
+            QVERIFY(byXclip == expected);
+        }
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(data != nullptr);
+        QVERIFY(data->data(QStringLiteral("text/plain;charset=utf-8")) == expected);
+
+        // Another program takes the clipboard: the result is let go.
+        Owner next({QStringLiteral("serve"), File("next")});
+        QVERIFY(next.Ready());
+        QTRY_VERIFY(!platform::XSelection::Instance()->Owns());
+    }
+
   private Q_SLOTS:
     void initTestCase() {
         QVERIFY(platform::XSelection::Instance() != nullptr);
@@ -341,20 +363,7 @@ class TstXClipboard : public QObject {
             QVERIFY(messages.Texts().isEmpty());
             QVERIFY(owner.Ended());  // it lost the clipboard to the result
         }
-        QVERIFY(platform::XSelection::Instance()->Owns());
-        const QByteArray byXclip = ReadByXclip();
-        if (!byXclip.isNull()) {
-            QCOMPARE(byXclip.size(), expected.size());
-            QVERIFY(byXclip == expected);
-        }
-        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-        QVERIFY(data != nullptr);
-        QVERIFY(data->data(QStringLiteral("text/plain;charset=utf-8")) == expected);
-
-        // Another program takes the clipboard: the result is let go.
-        Owner next({QStringLiteral("serve"), File("next")});
-        QVERIFY(next.Ready());
-        QTRY_VERIFY(!platform::XSelection::Instance()->Owns());
+        ServesAndLetsGo(expected);
     }
 
     // A text the program's own toolkit holds (copied from one of its boxes) is quoted too, and
@@ -463,6 +472,102 @@ class TstXClipboard : public QObject {
         if (!byXclip.isNull()) {
             QCOMPARE(byXclip, QByteArray("kept\n"));
         }
+    }
+
+    // The mail commands on another program's text: the result served is what the program's own
+    // text form gives (the line ends, a trailing NUL, bytes that are not UTF-8 made U+FFFD, pieces
+    // across the owner's chunks); a text they leave as it is stays with its owner, with one
+    // message. The mail check reads the same text.
+    void mailCommandsServeTheResult_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("wrap");  // else unquote
+        QTest::addColumn<QString>("width");
+        for (const bool wrap : {false, true}) {
+            QTest::newRow(wrap ? "wrap: wide lines" : "unquote: symbols and not")
+                << QByteArray(
+                       ">>a\r\n>>>>\xe3\x80\x80"
+                       "b\xff\nc>>\n>>\r")
+                << wrap << QStringLiteral("3");
+            QTest::newRow(wrap ? "wrap: nothing to break" : "unquote: nothing to take off")
+                << QByteArray("ab\r\ncd\ref\n\0", 11) << wrap << QStringLiteral("70");
+        }
+        const auto add = [](const char* name, const QByteArray& text) {
+            const QByteArray quoted = QuotedTheLongWay(text);
+            QTest::newRow((QByteArray("unquote: ") + name).constData())
+                << quoted << false << QStringLiteral("70");
+            QTest::newRow((QByteArray("wrap: ") + name).constData())
+                << quoted << true << QStringLiteral("6");
+        };
+        add("two lines", QByteArray("ab\ncd\n"));
+        add("trailing NUL", QByteArray("ab\ncdefghij\0", 13));
+        add("CR LF and lone CR", QByteArray("ab\r\ncdefgh\ref\n"));
+        add("Japanese", QByteArray("\xe3\x81\x8a\xe4\xb8\x96\xe8\xa9\xb1\xe3\x80\x80\n"));
+        add("in chunks (INCR)", Large(20000));
+        add("CR LF across chunks", AcrossChunks("x\r", "\ny\n"));
+        add("LF starting a chunk", AcrossChunks("\r\nx", "\n\ny"));
+        add("character across chunks", AcrossChunks("\xe3\x81", "\x8a\xe4\xb8\x96\n"));
+        add("not UTF-8", QByteArray("ab\xff\xfe\ncdefgh\xc3\n\xe3\x81\r\n"));
+        add("not UTF-8 across chunks", AcrossChunks("\xe3\x81\r", "\n\xff\xc3(\n"));
+    }
+    void mailCommandsServeTheResult() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, wrap);
+        QFETCH(QString, width);
+        home_.Put(QStringLiteral("Datas"), QStringLiteral("WrapWidth"), width);
+        const QString program = platform::FromDesktopLineEnds(QString::fromUtf8(text));
+        const QString symbol = QStringLiteral(">>");
+        const QString result = wrap ? textcmd::WrapForMail(program, width.toInt(), {symbol, symbol})
+                                    : textcmd::Unquote(program, symbol);
+        const QByteArray expected = platform::ToDesktopLineEnds(result).toUtf8();
+        Owner owner({QStringLiteral("serve"), File(text)});
+        QVERIFY(owner.Ready());
+        QTRY_VERIFY(!platform::XSelection::Instance()->Owns());
+        QCOMPARE(textcmd::ClipboardTextToCheck().value_or(QStringLiteral("failed")), program);
+        Messages messages;
+        if (wrap) {
+            textcmd::WrapClipboardForMail();
+        } else {
+            textcmd::UnquoteClipboardWithDefaultSymbol();
+        }
+        if (result == program) {
+            QCOMPARE(messages.Texts().size(), 1);
+            QVERIFY(messages.Texts()[0].contains(QStringLiteral("clipboard was not changed")));
+            QVERIFY(owner.StillHolds());
+            return;
+        }
+        QVERIFY2(messages.Texts().isEmpty(), qPrintable(messages.Texts().join(u'|')));
+        QVERIFY(owner.Ended());  // it lost the clipboard to the result
+        ServesAndLetsGo(expected);
+    }
+
+    // The program's form of the text read with a limit: a text of exactly the limit is read whole
+    // (in one piece, and in the owner's chunks), one a byte over it is too large and stays.
+    void readWithALimit_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qsizetype>("over");  // the limit over the text's size
+        for (const qsizetype over : {qsizetype{0}, qsizetype{-1}}) {
+            const char* name = over == 0 ? "exactly the limit" : "a byte over the limit";
+            QTest::addRow("%s, short", name) << QByteArray("ab\ncd\r\n\xe3\x80\x80\n") << over;
+            QTest::addRow("%s, in chunks", name) << Large(20000) << over;
+        }
+    }
+    void readWithALimit() {
+        QFETCH(QByteArray, text);
+        QFETCH(qsizetype, over);
+        Owner owner({QStringLiteral("serve"), File(text)});
+        QVERIFY(owner.Ready());
+        QTRY_VERIFY(!platform::XSelection::Instance()->Owns());
+        const clipboard::ProgramText read =
+            clipboard::Read(static_cast<std::size_t>(text.size() + over));
+        if (over >= 0) {
+            QVERIFY2(read.status == clipboard::ClipboardStatus::Text, qPrintable(read.failure));
+            QCOMPARE(read.text, platform::FromDesktopLineEnds(QString::fromUtf8(text)));
+        } else {
+            QVERIFY(read.status == clipboard::ClipboardStatus::Failed);
+            QCOMPARE(read.failure, QStringLiteral("The text on the clipboard is too large."));
+            QVERIFY(read.text.isEmpty());
+        }
+        QVERIFY(owner.StillHolds());
     }
 
     // A text, or a quoted result, larger than the command may make: one message, and the

@@ -19,6 +19,12 @@ e2e_offer $'>first\n>>second\nthird'
 e2e_later_start --unquote
 e2e_expect_clipboard $'first\n>second\nthird'
 
+# The text's characters as the program's text form keeps them: U+3000 is not a space, a byte that
+# is not UTF-8 becomes U+FFFD, a lone CR stays; a CR LF is a line end, written as the desktop's LF.
+e2e_offer $'>a\r\n>\xe3\x80\x80b\xff\n>>c\r'
+e2e_later_start --unquote
+e2e_expect_clipboard $'a\n\xe3\x80\x80b\xef\xbf\xbd\n>c\r'
+
 e2e_offer $'あいうえおかきくけこさしすせそ\n>あいうえおかきくけこさ\nあいうえおかきくけこ。\nshort'
 e2e_later_start --wrap
 e2e_expect_clipboard $'あいうえおかきくけこ\nさしすせそ\n>あいうえおかきくけ\n>こさ\nあいうえおかきくけ\nこ。\nshort'

@@ -16,7 +16,20 @@ constexpr std::size_t kStep = std::size_t{4} << 20;
 constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
 constexpr std::uintptr_t kPage = 4096;
 constexpr int kThreads = 3;
+// What the allocator and the byte array put around a block, at most.
+constexpr std::size_t kAround = 64;
 }  // namespace
+
+void PreferHugePages([[maybe_unused]] char* data, [[maybe_unused]] std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+    if (data == nullptr || size + kAround < 2 * kHuge) {
+        return;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(data) & ~(kPage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size + kPage - 1) & ~(kPage - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
 
 MemoryAhead::~MemoryAhead() {
     {

@@ -14,6 +14,13 @@
 // whatever the writer waits for between its pieces). Asking for a page changes nothing in it.
 namespace penmark::platform {
 
+// Large blocks are written into memory the system has not given yet; asking for it in huge pages
+// where the system offers them on request takes one fault for 2 MiB instead of 512. The request
+// covers the block's pages from first to last, [data, data + size) and the allocator's few bytes
+// before it: a large block is a mapping of its own, and advice for part of a mapping splits it in
+// two, which it could then not grow across. Blocks under 4 MiB are left as they are.
+void PreferHugePages(char* data, std::size_t size);
+
 class MemoryAhead {
   public:
     MemoryAhead() = default;

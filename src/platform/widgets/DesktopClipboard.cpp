@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <limits>
+#include <new>
 #include <utility>
 
 #include "platform/plain/LineEnds.h"
@@ -164,33 +165,85 @@ bool DesktopClipboardSetText(const QString& text) {
     // clipboard at the server's time now. The toolkit would date its request with the last
     // event it saw, which is older than the emptying that comes just before, or than the
     // program's own last copy, and the server would refuse it.
-    const QString desktop = ForDesktop(text);
-    if (auto* w = W()) {
-        return w->Own(desktop.toUtf8());
-    }
-    if (auto* x = X()) {
-        if (x->Own(desktop.toUtf8())) {
+    if (W() != nullptr || X() != nullptr) {
+        // The line ends are made the desktop's (LF: both are Linux's own) in the UTF-8 bytes, in
+        // place: half the bytes of the UTF-16 text for mail, and no second copy of it.
+        QByteArray bytes = ToDesktopUtf8(text);
+        if (auto* w = W()) {
+            return w->Own(std::move(bytes));
+        }
+        if (X()->Own(bytes)) {
             return true;
         }
     }
-    return ToolkitSetText(desktop);
+    return ToolkitSetText(ForDesktop(text));
 }
 
+namespace {
+// The program's text made of the desktop's bytes as they arrive: neither the bytes nor a text with
+// the desktop's line ends is held whole.
+class ProgramTextSink final : public TextSink {
+  public:
+    void Expect(std::size_t size) override {
+        try {
+            bytes_.Reserve(size);
+        } catch (const std::bad_alloc&) {
+            // the pieces will tell whether the text fits
+        }
+    }
+    bool Take(const char* piece, std::size_t size) override {
+        try {
+            bytes_.Append(piece, size);
+        } catch (const std::bad_alloc&) {
+            outOfMemory_ = true;
+            bytes_.Drop();
+            return false;
+        }
+        return true;
+    }
+    bool OutOfMemory() const { return outOfMemory_; }
+    QString Take() { return bytes_.Take(); }
+
+  private:
+    ProgramTextFromDesktop bytes_;
+    bool outOfMemory_ = false;
+};
+}  // namespace
+
 ProgramText DesktopClipboardReadText() {
+    return DesktopClipboardReadText(std::numeric_limits<std::size_t>::max());
+}
+
+ProgramText DesktopClipboardReadText(std::size_t limit) {
     ProgramText read;
     if (ReadsItself()) {
-        DesktopText bytes = DesktopClipboardRead(std::numeric_limits<std::size_t>::max());
-        read.status = bytes.status;
-        read.failure = std::move(bytes.failure);
-        read.text = FromDesktop(QString::fromUtf8(bytes.bytes));
+        ProgramTextSink sink;
+        ReadOutcome outcome = DesktopClipboardRead(limit, sink);
+        read.status = outcome.status;
+        read.failure = std::move(outcome.failure);
+        if (sink.OutOfMemory()) {
+            read.status = ClipboardStatus::Failed;
+            read.failure = TooLarge();
+        } else if (read.status == ClipboardStatus::Text) {
+            read.text = sink.Take();
+        }
         return read;
     }
     const QMimeData* data = Clipboard()->mimeData(QClipboard::Clipboard);
     if (data == nullptr || !data->hasText()) {
         return read;
     }
+    QString text = data->text();
+    // A UTF-16 unit is at most three bytes of UTF-8: only a text near the limit is measured.
+    const auto units = static_cast<std::size_t>(text.size());
+    if (units > limit ||
+        (units > limit / 3 && static_cast<std::size_t>(text.toUtf8().size()) > limit)) {
+        read.status = ClipboardStatus::Failed;
+        read.failure = TooLarge();
+        return read;
+    }
     read.status = ClipboardStatus::Text;
-    read.text = FromDesktop(data->text());
+    read.text = FromDesktop(text);
     return read;
 }
 

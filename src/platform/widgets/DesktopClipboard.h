@@ -68,6 +68,7 @@ bool DesktopClipboardSetText(const QString& text);
 // GetText and Read: the desktop's line ends read as CR LF.
 QString DesktopClipboardText();
 ProgramText DesktopClipboardReadText();
+ProgramText DesktopClipboardReadText(std::size_t limit);
 
 // HoldsDesktopBytes: true where the program itself reads and serves the clipboard as bytes
 // (X11), so that a command working on the bytes saves two conversions of the whole text.
