@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/posix/MemoryAhead.h"
 #include "textcmd/LineScan.h"
 
 // The text is searched for the symbol's first character, not for line ends: a mail of short lines
@@ -25,6 +26,9 @@ constexpr char16_t kCR = u'\r';
 constexpr char16_t kLF = u'\n';
 // The result is made with room for two block stores beyond its end.
 constexpr qsizetype kSlack = 16;
+// From this many units on, the result's pages are asked for ahead of the writing, a step ahead.
+constexpr qsizetype kAheadFrom = qsizetype{4} << 20;
+constexpr qsizetype kAheadStep = qsizetype{1} << 20;
 
 bool SameUnits(const char16_t* a, const char16_t* b, qsizetype count) {
     for (qsizetype k = 0; k < count; ++k) {
@@ -152,6 +156,11 @@ QString Unquote(const QString& text, QStringView symbol) {
     }
     QString result(n - s + kSlack, Qt::Uninitialized);
     char16_t* const out = reinterpret_cast<char16_t*>(result.data());
+    // A large result's pages are asked for in huge pages, a step at a time ahead of the writing.
+    const auto bytes = static_cast<std::size_t>(result.size()) * sizeof(char16_t);
+    platform::PreferHugePages(reinterpret_cast<char*>(out), bytes);
+    platform::MemoryAhead ahead;
+    qsizetype nextAhead = result.size() >= kAheadFrom ? 0 : result.size() + 1;
     std::memcpy(out, in, static_cast<std::size_t>(p) * sizeof(char16_t));
     qsizetype written = p;
     // From here on the text is searched and copied in the same pass: everything before next is
@@ -159,6 +168,11 @@ QString Unquote(const QString& text, QStringView symbol) {
     qsizetype symbolEnd = 0;  // the end of the last symbol taken off
     qsizetype next = p;
     while (true) {
+        if (Q_UNLIKELY(written >= nextAhead)) {
+            ahead.Ahead(reinterpret_cast<char*>(out),
+                        static_cast<std::size_t>(written) * sizeof(char16_t), bytes);
+            nextAhead = written + kAheadStep;
+        }
         // p starts a line with the symbol.
         if (empty.usable && p + 16 <= n && empty.At(in + p)) {
             do {
@@ -193,6 +207,7 @@ QString Unquote(const QString& text, QStringView symbol) {
     const qsizetype rest = n - next;
     std::memcpy(out + written, in + next, static_cast<std::size_t>(rest) * sizeof(char16_t));
     written += rest;
+    ahead.Stop();
     result.truncate(written);
     if (n - s + kSlack - written > written / 8) {
         result.squeeze();

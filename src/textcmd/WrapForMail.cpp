@@ -15,6 +15,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/posix/MemoryAhead.h"
 #include "textcmd/CharacterClasses.h"
 #include "textcmd/LineScan.h"
 #include "textcmd/QuoteTextSse2.h"
@@ -279,18 +280,23 @@ class Output {
     // and the pieces' short copies.
     static constexpr qsizetype kSlack = 96;
 
-    explicit Output(qsizetype size) : text_(size + kSlack, Qt::Uninitialized), data_(Data()) {}
+    explicit Output(qsizetype size) : text_(size + kSlack, Qt::Uninitialized), data_(Data()) {
+        Advise();
+    }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
 
     // Makes room for count units from at on, and the slack after them.
     void Reserve(qsizetype at, qsizetype count) {
-        if (Q_UNLIKELY(at + count + kSlack > text_.size())) {
-            Grow(at + count);
+        if (Q_UNLIKELY(at + count + kSlack > bound_)) {
+            Further(at + count);
         }
     }
     char16_t* At(qsizetype at) { return data_ + at; }
     qsizetype Capacity() const { return text_.size(); }
 
     QString Finish(qsizetype size) {
+        ahead_.Stop();
         const qsizetype slack = text_.size() - size;
         text_.truncate(size);
         if (slack > size / 8 + 64) {
@@ -300,13 +306,37 @@ class Output {
     }
 
   private:
-    Q_NEVER_INLINE void Grow(qsizetype least) {
-        text_.resize(std::max(least, text_.size() + text_.size() / 2) + kSlack);
-        data_ = Data();
+    // A large result's pages are asked for a step at a time ahead of the writing, in huge pages.
+    static constexpr qsizetype kAheadFrom = qsizetype{4} << 20;
+    static constexpr qsizetype kStep = qsizetype{1} << 20;
+
+    Q_NEVER_INLINE void Further(qsizetype least) {
+        if (least + kSlack > text_.size()) {
+            ahead_.Stop();  // the block may move
+            text_.resize(std::max(least, text_.size() + text_.size() / 2) + kSlack);
+            data_ = Data();
+            Advise();
+        }
+        if (text_.size() >= kAheadFrom) {
+            ahead_.Ahead(reinterpret_cast<char*>(data_),
+                         static_cast<std::size_t>(least) * sizeof(char16_t),
+                         static_cast<std::size_t>(text_.size()) * sizeof(char16_t));
+            bound_ = std::min(text_.size(), least + kStep);
+        } else {
+            bound_ = text_.size();
+        }
+    }
+    void Advise() {
+        platform::PreferHugePages(reinterpret_cast<char*>(data_),
+                                  static_cast<std::size_t>(text_.size()) * sizeof(char16_t));
+        bound_ =
+            text_.size() >= kAheadFrom ? std::min<qsizetype>(text_.size(), kSlack) : text_.size();
     }
     char16_t* Data() { return reinterpret_cast<char16_t*>(text_.data()); }
     QString text_;
     char16_t* data_;
+    qsizetype bound_ = 0;  // where Reserve looks further: the end, or the next step of the pages
+    platform::MemoryAhead ahead_;
 };
 
 // Copies count units; the short copies of symbols inline. Loose: eight units at a time, reading

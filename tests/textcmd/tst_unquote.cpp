@@ -118,6 +118,35 @@ class TstUnquote : public QObject {
         }
     }
 
+    // Texts of millions of units, whose result's pages are asked for ahead of the writing: the
+    // symbol at the start, or first past the middle after lines without it.
+    void undoesALargeQuotation_data() {
+        QTest::addColumn<bool>("late");  // the first three fifths of the lines not quoted
+        QTest::newRow("quoted from the start") << false;
+        QTest::newRow("quoted past the middle") << true;
+    }
+    void undoesALargeQuotation() {
+        QFETCH(bool, late);
+        QRandomGenerator random(20261221);
+        const QString pieces[] = {QStringLiteral("mail "), QStringLiteral("お世話に"),
+                                  QStringLiteral("> "), QStringLiteral("　"), QStringLiteral("\n")};
+        QString text;
+        for (int line = 0; line < 300000; ++line) {
+            const int length = static_cast<int>(random.bounded(12));
+            for (int k = 0; k < length; ++k) {
+                text += pieces[random.bounded(static_cast<int>(std::size(pieces)))];
+            }
+            text += QStringLiteral("\r\n");
+        }
+        const qsizetype split =
+            !late ? 0 : text.indexOf(QStringLiteral("\r\n"), text.size() * 3 / 5) + 2;
+        const QString symbol = QStringLiteral(">>");
+        FixedSymbolSource source(symbol);
+        const QString quoted = text.left(split) + QuoteText(text.mid(split), source);
+        QVERIFY(quoted.size() > (qsizetype{4} << 20));
+        QCOMPARE(Unquote(quoted, symbol), text);
+    }
+
     // Runs of quoted empty lines, which go a block at a time, of every length and at every place,
     // between lines that hold text, that hold another symbol, or that begin with half of it.
     void undoesQuotedEmptyLines_data() { undoesTheQuotation_data(); }

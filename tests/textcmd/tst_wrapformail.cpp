@@ -201,6 +201,9 @@ class TstWrapForMail : public QObject {
             }
         }
         QTest::newRow("width 70, nothing to break") << 70 << 1200 << 1200;
+        // Results of millions of units, whose pages are asked for ahead of the writing.
+        QTest::newRow("width 70, large, first break at once") << 70 << 60000 << 0;
+        QTest::newRow("width 70, large, first break past the middle") << 70 << 90000 << 40000;
     }
     void longTextAsItsLines() {
         QFETCH(int, width);
