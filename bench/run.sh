@@ -121,125 +121,129 @@ if [[ -n $e2e_sizes ]]; then
     export QT_QPA_PLATFORM=xcb
     printf 'small\n' >"$work/small"
 
-    for command in $e2e_commands; do
-        for corpus in $e2e_corpora; do
-            for size in $e2e_sizes; do
-                text=$work/corpus/$corpus-${size}MB.txt
-                # file: what the clipboard holds first; expected: what it holds after the command.
-                case $command in
-                    quote)
-                        file=$text
-                        LC_ALL=C sed 's/^/>>/' "$text" >"$work/expected"
-                        ;;
-                    unquote)
-                        file=$work/quoted
-                        LC_ALL=C sed 's/^/>>/' "$text" >"$file"
-                        cp "$text" "$work/expected"
-                        ;;
-                    wrap)
-                        file=$text
-                        "$driver" wrap-file "$text" "$work/expected"
-                        ;;
-                    mailcheck)
-                        file=$text
-                        cp "$text" "$work/expected"
-                        ;;
-                    *)
-                        echo "unknown command $command" >&2
-                        exit 1
-                        ;;
-                esac
-                run=0
-                stalls=0
-                while ((run < e2e_runs)); do
-                    # The transfers alone: xclip holds the text, another reads it and holds what it
-                    # read, a third reads that.
-                    own "$file"
-                    start=$(now)
-                    xclip -selection clipboard -o >"$work/copied"
-                    xclip -selection clipboard -i "$work/copied"  # goes on in the background
-                    wait "$xclip_pid" || true  # the first xclip ends once the second holds the text
-                    xclip -selection clipboard -o >"$work/result"
-                    transfers=$(elapsed "$start" "$(now)")
-                    desktop_end_pid "$xclip_pid"
-                    xclip_pid=
-                    cmp -s "$file" "$work/result" ||
-                        { echo "copied $corpus ${size}MB differs" >&2; exit 1; }
-
-                    # The command: xclip holds the text, the program reads it, quotes it and holds
-                    # the result, xclip reads that.
-                    own "$file"
-                    "$driver" "$command" >"$work/driver.out" 2>"$work/driver.log" &
-                    driver_pid=$!
-                    desktop_poll 120 driver_done ||
-                        { cat "$work/driver.log" >&2; echo "the command did not finish" >&2; exit 1; }
-                    read -r _ in_program idle_kb peak_kb <<<"$(grep -m 1 '^done' "$work/driver.out")"
-                    # Read back into /dev/null, as the floor below is; then once more for the check.
-                    # A read back that stalls (seen once at 100 MB on a loaded machine: xclip and
-                    # the program both waiting) is reported, and the case is run again.
-                    start=$(now)
-                    stalled=0
-                    if timeout 120 xclip -selection clipboard -o >/dev/null; then
-                        read_back=$(elapsed "$start" "$(now)")
-                        timeout 120 xclip -selection clipboard -o >"$work/result" || stalled=1
-                    else
-                        stalled=1
-                    fi
-                    if ((stalled)); then
-                        stalls=$((stalls + 1))
-                        echo "warning: $corpus ${size}MB: the read back stalled for 120 s" \
-                            "(stall $stalls); the case is run again" >&2
-                        ((stalls < 3)) || { echo "three stalls: stopped" >&2; exit 1; }
-                        desktop_end_pid "$driver_pid"
+    # The commands take turns on each text, a run of each at a time, so that a change of the
+    # machine's load between them falls on all of them alike.
+    for corpus in $e2e_corpora; do
+        for size in $e2e_sizes; do
+            for ((round = 1; round <= e2e_runs; round++)); do
+                for command in $e2e_commands; do
+                    text=$work/corpus/$corpus-${size}MB.txt
+                    # file: what the clipboard holds first; expected: what it holds after the command.
+                    case $command in
+                        quote)
+                            file=$text
+                            LC_ALL=C sed 's/^/>>/' "$text" >"$work/expected"
+                            ;;
+                        unquote)
+                            file=$work/quoted
+                            LC_ALL=C sed 's/^/>>/' "$text" >"$file"
+                            cp "$text" "$work/expected"
+                            ;;
+                        wrap)
+                            file=$text
+                            "$driver" wrap-file "$text" "$work/expected"
+                            ;;
+                        mailcheck)
+                            file=$text
+                            cp "$text" "$work/expected"
+                            ;;
+                        *)
+                            echo "unknown command $command" >&2
+                            exit 1
+                            ;;
+                    esac
+                    run=0
+                    stalls=0
+                    while ((run < 1)); do
+                        # The transfers alone: xclip holds the text, another reads it and holds what it
+                        # read, a third reads that.
+                        own "$file"
+                        start=$(now)
+                        xclip -selection clipboard -o >"$work/copied"
+                        xclip -selection clipboard -i "$work/copied"  # goes on in the background
+                        wait "$xclip_pid" || true  # the first xclip ends once the second holds the text
+                        xclip -selection clipboard -o >"$work/result"
+                        transfers=$(elapsed "$start" "$(now)")
                         desktop_end_pid "$xclip_pid"
-                        driver_pid='' xclip_pid=''
-                        continue
-                    fi
-                    serving_kb=$(rss "$driver_pid" VmRSS)
-                    peak_kb=$(( $(rss "$driver_pid" VmHWM) > peak_kb ? $(rss "$driver_pid" VmHWM) : peak_kb ))
-                    # Another program takes the clipboard: the result is let go.
-                    xclip -selection clipboard -i "$work/small"
-                    sleep 0.5
-                    after_kb=$(rss "$driver_pid" VmRSS)
-                    desktop_end_pid "$driver_pid"
-                    driver_pid=
-                    desktop_end_pid "$xclip_pid"  # gone already: taking the clipboard ended it
-                    xclip_pid=
-                    if ! cmp -s "$work/expected" "$work/result"; then
-                        # A command that told why it left the clipboard as it was (seen once at
-                        # 100 MB: the xclip that held the text ended during the read) is run
-                        # again; any other difference ends the run.
-                        if grep -q '^message:' "$work/driver.log"; then
+                        xclip_pid=
+                        cmp -s "$file" "$work/result" ||
+                            { echo "copied $corpus ${size}MB differs" >&2; exit 1; }
+
+                        # The command: xclip holds the text, the program reads it, quotes it and holds
+                        # the result, xclip reads that.
+                        own "$file"
+                        "$driver" "$command" >"$work/driver.out" 2>"$work/driver.log" &
+                        driver_pid=$!
+                        desktop_poll 120 driver_done ||
+                            { cat "$work/driver.log" >&2; echo "the command did not finish" >&2; exit 1; }
+                        read -r _ in_program idle_kb peak_kb <<<"$(grep -m 1 '^done' "$work/driver.out")"
+                        # Read back into /dev/null, as the floor below is; then once more for the check.
+                        # A read back that stalls (seen once at 100 MB on a loaded machine: xclip and
+                        # the program both waiting) is reported, and the case is run again.
+                        start=$(now)
+                        stalled=0
+                        if timeout 120 xclip -selection clipboard -o >/dev/null; then
+                            read_back=$(elapsed "$start" "$(now)")
+                            timeout 120 xclip -selection clipboard -o >"$work/result" || stalled=1
+                        else
+                            stalled=1
+                        fi
+                        if ((stalled)); then
                             stalls=$((stalls + 1))
-                            echo "warning: $command: $corpus ${size}MB: $(grep -m 1 '^message:' "$work/driver.log")" \
+                            echo "warning: $corpus ${size}MB: the read back stalled for 120 s" \
                                 "(stall $stalls); the case is run again" >&2
                             ((stalls < 3)) || { echo "three stalls: stopped" >&2; exit 1; }
+                            desktop_end_pid "$driver_pid"
+                            desktop_end_pid "$xclip_pid"
+                            driver_pid='' xclip_pid=''
                             continue
                         fi
-                        cat "$work/driver.log" >&2
-                        echo "$command: $corpus ${size}MB differs from what was expected" >&2
-                        exit 1
-                    fi
+                        serving_kb=$(rss "$driver_pid" VmRSS)
+                        peak_kb=$(( $(rss "$driver_pid" VmHWM) > peak_kb ? $(rss "$driver_pid" VmHWM) : peak_kb ))
+                        # Another program takes the clipboard: the result is let go.
+                        xclip -selection clipboard -i "$work/small"
+                        sleep 0.5
+                        after_kb=$(rss "$driver_pid" VmRSS)
+                        desktop_end_pid "$driver_pid"
+                        driver_pid=
+                        desktop_end_pid "$xclip_pid"  # gone already: taking the clipboard ended it
+                        xclip_pid=
+                        if ! cmp -s "$work/expected" "$work/result"; then
+                            # A command that told why it left the clipboard as it was (seen once at
+                            # 100 MB: the xclip that held the text ended during the read) is run
+                            # again; any other difference ends the run.
+                            if grep -q '^message:' "$work/driver.log"; then
+                                stalls=$((stalls + 1))
+                                echo "warning: $command: $corpus ${size}MB: $(grep -m 1 '^message:' "$work/driver.log")" \
+                                    "(stall $stalls); the case is run again" >&2
+                                ((stalls < 3)) || { echo "three stalls: stopped" >&2; exit 1; }
+                                continue
+                            fi
+                            cat "$work/driver.log" >&2
+                            echo "$command: $corpus ${size}MB differs from what was expected" >&2
+                            exit 1
+                        fi
 
-                    # What no program can avoid: the text read once from its owner, and the result
-                    # read back from xclip holding it, both into /dev/null.
-                    own "$file"
-                    start=$(now)
-                    xclip -selection clipboard -o >/dev/null
-                    floor_in=$(elapsed "$start" "$(now)")
-                    desktop_end_pid "$xclip_pid"
-                    own "$work/expected"
-                    start=$(now)
-                    xclip -selection clipboard -o >/dev/null
-                    floor_out=$(elapsed "$start" "$(now)")
-                    desktop_end_pid "$xclip_pid"
-                    xclip_pid=
-                    run=$((run + 1))
-                    printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$command" "$corpus" "$size" \
-                        "$run" "$transfers" "$in_program" "$read_back" "$idle_kb" "$peak_kb" \
-                        "$serving_kb" "$after_kb" "$(stat -c %s "$file")" \
-                        "$(stat -c %s "$work/expected")" "$floor_in" "$floor_out" >>"$work/e2e.tsv"
-                    ${BENCH_KEEP:+cp "$work/e2e.tsv" "$BENCH_KEEP"}
+                        # What no program can avoid: the text read once from its owner, and the result
+                        # read back from xclip holding it, both into /dev/null.
+                        own "$file"
+                        start=$(now)
+                        xclip -selection clipboard -o >/dev/null
+                        floor_in=$(elapsed "$start" "$(now)")
+                        desktop_end_pid "$xclip_pid"
+                        own "$work/expected"
+                        start=$(now)
+                        xclip -selection clipboard -o >/dev/null
+                        floor_out=$(elapsed "$start" "$(now)")
+                        desktop_end_pid "$xclip_pid"
+                        xclip_pid=
+                        run=$((run + 1))
+                        printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$command" "$corpus" "$size" \
+                            "$round" "$transfers" "$in_program" "$read_back" "$idle_kb" "$peak_kb" \
+                            "$serving_kb" "$after_kb" "$(stat -c %s "$file")" \
+                            "$(stat -c %s "$work/expected")" "$floor_in" "$floor_out" >>"$work/e2e.tsv"
+                        ${BENCH_KEEP:+cp "$work/e2e.tsv" "$BENCH_KEEP"}
+                    done
                 done
             done
         done
@@ -312,10 +316,16 @@ for name, size, seconds in sorted(sed_rows, key=lambda r: text_order(r[0])):
         *against_sed(f"DesktopQuoteStream/cold/default/{corpus}/{megabytes}", sed))
 
 cases = {}
+skipped = 0
 with open(sys.argv[3]) as f:
     for line in f:
+        fields = line.rstrip("\n").split("\t")
+        # A run whose driver left no "done" line has no time of its own: it is counted and left out.
+        if len(fields) != 15 or "" in fields:
+            skipped += 1
+            continue
         (command, corpus, size, _, transfers, in_program, read_back, idle, peak, serving, after,
-         in_bytes, out_bytes, floor_in, floor_out) = line.split()
+         in_bytes, out_bytes, floor_in, floor_out) = fields
         # The mail check puts nothing on the clipboard: its command is the read and the check,
         # its floor the read alone.
         checks = command == "mailcheck"
@@ -330,6 +340,9 @@ with open(sys.argv[3]) as f:
 def spread(values, digits=2):
     return f"{statistics.median(values):.{digits}f} ({min(values):.{digits}f}-{max(values):.{digits}f})"
 
+if skipped:
+    print()
+    print(f"{skipped} clipboard runs left out: their driver printed no time")
 if cases:
     print()
     print("Clipboard to clipboard: xclip holds the text, the program runs the command on it, xclip "
@@ -350,4 +363,17 @@ if cases:
             spread([r["peak"] / r["data"] for r in runs]),
             spread([r["serving"] / r["result"] for r in runs]),
             spread([r["after"] / 1024 for r in runs], 1))
+    quotes = {(corpus, size): statistics.median(r["whole"] for r in runs)
+              for (command, corpus, size), runs in cases.items() if command == "quote"}
+    if quotes and any(command != "quote" for command, _, _ in cases):
+        print()
+        print("Each command's whole command against the quotation's on the same text in the same run "
+              "(the median of its quote rows): the median, and in brackets each run's lowest and "
+              "highest")
+        row("command", "text", "size", "/ the quotation's whole command")
+        row(*["---"] * 4)
+        for (command, corpus, size), runs in cases.items():
+            quote = quotes.get((corpus, size))
+            if command != "quote" and quote:
+                row(command, corpus, f"{size}MB", spread([r["whole"] / quote for r in runs]))
 EOF
