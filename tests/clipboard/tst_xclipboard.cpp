@@ -350,6 +350,22 @@ class TstXClipboard : public QObject {
         QVERIFY(owner.StillHolds());
     }
 
+    // Another program takes the clipboard from the toolkit, and the toolkit has not yet seen it
+    // (its event loop has not run): the read is that program's, whole, not the toolkit's text.
+    void readsAnotherProgramsTextTakenFromTheToolkit_data() { texts_data(); }
+    void readsAnotherProgramsTextTakenFromTheToolkit() {
+        QFETCH(QByteArray, text);
+        QGuiApplication::clipboard()->setText(QStringLiteral("the toolkit's own"));
+        QTRY_VERIFY(QGuiApplication::clipboard()->ownsClipboard());
+        Owner owner({QStringLiteral("serve"), File(text)});
+        QVERIFY(owner.Ready());
+        const clipboard::DesktopText read = clipboard::ReadDesktopText(kNoLimit);
+        QVERIFY2(read.status == clipboard::ClipboardStatus::Text, qPrintable(read.failure));
+        QCOMPARE(read.bytes.size(), text.size());
+        QVERIFY(read.bytes == text);
+        QVERIFY(owner.StillHolds());
+    }
+
     // The result goes to other programs as it was made, to this program's own toolkit too.
     void quotesAndServesTheResult_data() { texts_data(); }
     void quotesAndServesTheResult() {

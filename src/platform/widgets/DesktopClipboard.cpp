@@ -49,6 +49,7 @@ struct NoXSelection {
         return {};
     }
     bool Own(const QByteArray&) { return false; }
+    bool ToolkitOwns() { return false; }
     void Release() {}
     bool HandOver(std::chrono::milliseconds) { return false; }
 };
@@ -76,9 +77,11 @@ NoXSelection* W() {
 #endif
 
 // The program's own X reader, unless the toolkit holds the clipboard: the toolkit's text is then
-// in this process already, and asking for it over X would wait for this very thread.
+// in this process already, and asking for it over X would wait for this very thread. The server
+// is asked: the toolkit may not have seen yet that another program took the clipboard from it,
+// and would then read that program's text itself (and lose a trailing NUL on the way).
 bool ReadsItself() {
-    return W() != nullptr || (X() != nullptr && !Clipboard()->ownsClipboard());
+    return W() != nullptr || (X() != nullptr && !X()->ToolkitOwns());
 }
 
 // On Wayland itself a compositor without data control may refuse the toolkit's write: it cancels

@@ -1031,6 +1031,21 @@ bool XSelection::Owns() const {
     return state_->server.Owns();
 }
 
+bool XSelection::ToolkitOwns() {
+    State& s = *state_;
+    xcb_window_t owner = XCB_NONE;
+    if (s.x.Broken() || !s.Owner(owner) || owner == XCB_NONE) {
+        return false;
+    }
+    // The toolkit's windows have ids from its own connection's range.
+    const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return false;
+    }
+    const xcb_setup_t* setup = xcb_get_setup(x11->connection());
+    return (owner & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
 void XSelection::Release() {
     state_->server.Release();
 }

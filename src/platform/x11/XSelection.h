@@ -48,6 +48,10 @@ class XSelection final : public QObject {
     bool Own(QByteArray bytes);
     // Whether this connection owns the clipboard now.
     bool Owns() const;
+    // Whether the server has a window of the toolkit's own as the clipboard's owner. The
+    // toolkit's idea of it lags: it learns that another program took the clipboard only when
+    // its event loop runs.
+    bool ToolkitOwns();
     // Gives the clipboard up (nobody owns it afterwards) and lets go of the text.
     void Release();
     // Before the program ends: when it owns the clipboard and the desktop runs a clipboard
