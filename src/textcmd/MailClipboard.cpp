@@ -10,6 +10,7 @@
 #include "settings/Conversions.h"
 #include "settings/Keys.h"
 #include "settings/SettingsStore.h"
+#include "textcmd/MailDesktopText.h"
 #include "textcmd/QuoteClipboard.h"
 #include "textcmd/Unquote.h"
 #include "textcmd/WrapForMail.h"
@@ -24,6 +25,10 @@ QString Stored(const QString& key, const QString& fallback) {
 
 void Tell(const QString& what, const QString& outcome, int icon) {
     platform::MessageBox(what + u'\n' + outcome, QStringLiteral("Penmark"), platform::MB_OK | icon);
+}
+
+QString TooLarge() {
+    return QStringLiteral("The text is too large for Penmark to work on on this computer.");
 }
 
 // The clipboard's text, read once; nullopt when there is none to work on, the user told why.
@@ -55,8 +60,7 @@ void ChangeClipboard(const QString& outcome, const QString& unchanged, Make make
     try {
         result = make(*text);
     } catch (const std::bad_alloc&) {
-        Tell(QStringLiteral("The text is too large for Penmark to work on on this computer."),
-             outcome, platform::MB_ICONWARNING);
+        Tell(TooLarge(), outcome, platform::MB_ICONWARNING);
         return;
     }
     if (result == *text) {
@@ -66,6 +70,62 @@ void ChangeClipboard(const QString& outcome, const QString& unchanged, Make make
     *text = QString();  // not held while the result is handed over
     clipboard::Clear();
     clipboard::SetText(result);
+}
+
+// A mail stream fed the clipboard's bytes as they arrive.
+template <typename Stream>
+class StreamSink final : public clipboard::TextSink {
+  public:
+    explicit StreamSink(Stream& stream) : stream_(stream) {}
+    bool Take(const char* bytes, std::size_t size) override {
+        came_ = came_ || size > 0;
+        refused_ = !stream_.Add(bytes, size);
+        return !refused_;
+    }
+    bool Came() const { return came_; }
+    bool Refused() const { return refused_; }
+
+  private:
+    Stream& stream_;
+    bool came_ = false;
+    bool refused_ = false;
+};
+
+// ChangeClipboard on the desktop's bytes, worked on by stream as they arrive.
+template <typename Stream>
+void ChangeDesktopBytes(const QString& outcome, const QString& unchanged, Stream& stream) {
+    StreamSink<Stream> sink(stream);
+    const clipboard::ReadOutcome read = clipboard::ReadDesktopText(LargestText(), sink);
+    if (read.status == clipboard::ClipboardStatus::Ended) {
+        return;  // the program is ending: nobody is left to tell
+    }
+    if (sink.Refused()) {
+        stream.Finish();
+        Tell(TooLarge(), outcome, platform::MB_ICONWARNING);
+        return;
+    }
+    if (read.status == clipboard::ClipboardStatus::Failed) {
+        stream.Finish();  // not held while the message is shown
+        Tell(read.failure, outcome, platform::MB_ICONWARNING);
+        return;
+    }
+    if (read.status == clipboard::ClipboardStatus::NoText || !sink.Came()) {
+        Tell(QStringLiteral("The clipboard holds no text."), outcome, platform::MB_ICONINFORMATION);
+        return;
+    }
+    DesktopMailResult result = stream.Finish();
+    switch (result.outcome) {
+        case DesktopMailResult::Outcome::TooLarge:
+            Tell(TooLarge(), outcome, platform::MB_ICONWARNING);
+            return;
+        case DesktopMailResult::Outcome::Unchanged:
+            Tell(unchanged, outcome, platform::MB_ICONINFORMATION);
+            return;
+        case DesktopMailResult::Outcome::Changed:
+            break;
+    }
+    clipboard::Clear();
+    clipboard::SetDesktopText(std::move(result.text));
 }
 
 }  // namespace
@@ -79,10 +139,16 @@ void UnquoteClipboardWithDefaultSymbol() {
              outcome, platform::MB_ICONINFORMATION);
         return;
     }
-    ChangeClipboard(outcome,
-                    QStringLiteral("No line of the clipboard's text begins with the quotation "
-                                   "symbol \u201C%1\u201D.")
-                        .arg(symbol),
+    const QString unchanged = QStringLiteral(
+                                  "No line of the clipboard's text begins with the quotation "
+                                  "symbol \u201C%1\u201D.")
+                                  .arg(symbol);
+    if (clipboard::HoldsDesktopBytes() && DesktopUnquoteStream::Suits(symbol)) {
+        DesktopUnquoteStream stream(symbol);
+        ChangeDesktopBytes(outcome, unchanged, stream);
+        return;
+    }
+    ChangeClipboard(outcome, unchanged,
                     [&symbol](const QString& text) { return Unquote(text, symbol); });
 }
 
@@ -112,10 +178,15 @@ void WrapClipboardForMail() {
     const QStringList symbols{
         Stored(settings::keys::DSymbolKey(), settings::keys::SymbolDefault()),
         Stored(settings::keys::ADSymbolKey(), settings::keys::SymbolDefault())};
-    ChangeClipboard(
-        outcome,
-        QStringLiteral("No line of the clipboard's text is wider than %1 columns.").arg(*width),
-        [&](const QString& text) { return WrapForMail(text, *width, symbols); });
+    const QString unchanged =
+        QStringLiteral("No line of the clipboard's text is wider than %1 columns.").arg(*width);
+    if (clipboard::HoldsDesktopBytes() && DesktopWrapStream::Suits(symbols)) {
+        DesktopWrapStream stream(*width, symbols);
+        ChangeDesktopBytes(outcome, unchanged, stream);
+        return;
+    }
+    ChangeClipboard(outcome, unchanged,
+                    [&](const QString& text) { return WrapForMail(text, *width, symbols); });
 }
 
 std::optional<QString> ClipboardTextToCheck() {

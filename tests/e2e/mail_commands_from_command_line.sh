@@ -19,11 +19,17 @@ e2e_offer $'>first\n>>second\nthird'
 e2e_later_start --unquote
 e2e_expect_clipboard $'first\n>second\nthird'
 
-# The text's characters as the program's text form keeps them: U+3000 is not a space, a byte that
-# is not UTF-8 becomes U+FFFD, a lone CR stays; a CR LF is a line end, written as the desktop's LF.
+# The text's bytes as they came: U+3000 is not a space, a byte that is not UTF-8 stays, a lone CR
+# stays; a CR LF is a line end, written as the desktop's LF.
 e2e_offer $'>a\r\n>\xe3\x80\x80b\xff\n>>c\r'
 e2e_later_start --unquote
-e2e_expect_clipboard $'a\n\xe3\x80\x80b\xef\xbf\xbd\n>c\r'
+e2e_expect_clipboard $'a\n\xe3\x80\x80b\xff\n>c\r'
+
+# A line the wrap breaks comes out of the program's text form, its bytes that are not UTF-8 as
+# U+FFFD; the lines it leaves keep theirs.
+e2e_offer $'\xff ab\n\xfe abcdefghijk lmnopqrst'
+e2e_later_start --wrap
+e2e_expect_clipboard $'\xff ab\n\xef\xbf\xbd abcdefghijk \nlmnopqrst'
 
 e2e_offer $'あいうえおかきくけこさしすせそ\n>あいうえおかきくけこさ\nあいうえおかきくけこ。\nshort'
 e2e_later_start --wrap

@@ -1,0 +1,458 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "textcmd/MailDesktopText.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/plain/LineEnds.h"
+#include "textcmd/CharacterClasses.h"
+#include "textcmd/WrapForMail.h"
+
+namespace penmark::textcmd {
+
+namespace {
+
+constexpr char kCR = '\r';
+constexpr char kLF = '\n';
+
+// A piece this large comes from a large text: the result's first block is then one the allocator
+// maps on its own (more than glibc ever serves from its heap), which grows by remapping.
+constexpr std::size_t kLargePiece = std::size_t{64} << 10;
+constexpr std::size_t kFirstBlock = std::size_t{64} << 20;
+constexpr std::size_t kHugeFrom = std::size_t{4} << 20;
+// A large result's pages are asked for ahead of the writing, once a step further on.
+constexpr std::size_t kAheadStep = std::size_t{1} << 20;
+constexpr std::size_t kLargest =
+    static_cast<std::size_t>(std::numeric_limits<qsizetype>::max() / 2);
+
+// The first CR or LF at or after from in in[0, n), n when none. kCopy: the bytes before it
+// copied to out, which may get up to fifteen bytes more.
+template <bool kCopy>
+std::size_t FindEndIn(const char* in, std::size_t from, std::size_t n, char* out) {
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8(kCR);
+    const __m128i lf = _mm_set1_epi8(kLF);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+        if (kCopy) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - from)), bytes);
+        }
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        if (mask != 0) {
+            return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (in[i] == kCR || in[i] == kLF) {
+            return i;
+        }
+        if (kCopy) {
+            out[i - from] = in[i];
+        }
+    }
+    return n;
+}
+
+std::size_t FindEndCopying(const char* in, std::size_t from, std::size_t n, char* out) {
+    return FindEndIn<true>(in, from, n, out);
+}
+
+std::size_t FindEnd(const char* in, std::size_t from, std::size_t n) {
+    return FindEndIn<false>(in, from, n, nullptr);
+}
+
+bool HoldsLineEnd(QStringView text) {
+    return text.contains(QChar(u'\r')) || text.contains(QChar(u'\n'));
+}
+
+// The code point of the UTF-8 sequence at in[i, n) and its length; 0 for a byte that starts no
+// valid sequence (length 1).
+char32_t Decode(const unsigned char* in, std::size_t i, std::size_t n, std::size_t& length) {
+    const unsigned char b = in[i];
+    length = 1;
+    std::size_t more = 0;
+    char32_t c = 0;
+    char32_t least = 0;
+    if (b < 0x80) {
+        return b;
+    }
+    if (b >= 0xC2 && b < 0xE0) {
+        more = 1;
+        c = b & 0x1F;
+        least = 0x80;
+    } else if (b >= 0xE0 && b < 0xF0) {
+        more = 2;
+        c = b & 0x0F;
+        least = 0x800;
+    } else if (b >= 0xF0 && b < 0xF5) {
+        more = 3;
+        c = b & 0x07;
+        least = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + more >= n) {
+        return 0;  // cut short by the line's end
+    }
+    for (std::size_t k = 1; k <= more; ++k) {
+        if ((in[i + k] & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = (c << 6) | (in[i + k] & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
+        return 0;
+    }
+    length = more + 1;
+    return c;
+}
+
+}  // namespace
+
+bool DesktopResult::Room(std::size_t more) {
+    if (written_ + more + kSlack <= capacity_) {
+        return true;
+    }
+    if (more > kLargest - written_ - kSlack) {
+        return false;
+    }
+    const std::size_t first = capacity_ == 0 && more >= kLargePiece ? kFirstBlock : 0;
+    const std::size_t wanted =
+        std::min(std::max({written_ + more + kSlack, capacity_ + capacity_ / 2, first}), kLargest);
+    ahead_.Stop();
+    try {
+        text_.resize(static_cast<qsizetype>(wanted));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    capacity_ = wanted;
+    if (capacity_ >= kHugeFrom) {
+        huge_ = true;
+        platform::PreferHugePages(text_.data(), capacity_);
+        nextAhead_ = written_;
+    }
+    return true;
+}
+
+void DesktopResult::Put(const char* bytes, std::size_t count) {
+    if (count > 0) {
+        std::memcpy(text_.data() + written_, bytes, count);
+    }
+    Wrote(count);
+}
+
+void DesktopResult::Wrote(std::size_t count) {
+    written_ += count;
+    if (huge_ && written_ >= nextAhead_) {
+        ahead_.Ahead(text_.data(), written_, capacity_);
+        nextAhead_ = written_ + kAheadStep;
+    }
+}
+
+QByteArray DesktopResult::Take() {
+    ahead_.Stop();
+    text_.resize(static_cast<qsizetype>(written_));
+    try {
+        text_.squeeze();  // the room never written goes back
+    } catch (const std::bad_alloc&) {
+        // Giving memory back did not work out: the result keeps its room.
+    }
+    QByteArray text = std::move(text_);
+    text_ = QByteArray();
+    written_ = 0;
+    capacity_ = 0;
+    huge_ = false;
+    nextAhead_ = 0;
+    return text;
+}
+
+DesktopUnquoteStream::DesktopUnquoteStream(QStringView symbol) : symbol_(symbol.toUtf8()) {}
+
+bool DesktopUnquoteStream::Suits(QStringView symbol) {
+    return !HoldsLineEnd(symbol) && !symbol.contains(QChar(QChar::ReplacementCharacter));
+}
+
+bool DesktopUnquoteStream::Add(const char* bytes, std::size_t size) {
+    if (failed_) {
+        return false;
+    }
+    // Nothing grows: every byte gives at most itself, with the symbol's bytes and the CR held
+    // back from the piece before.
+    if (!result_.Room(size + held_ + 1)) {
+        failed_ = true;
+        return false;
+    }
+    AddLines(bytes, size);
+    return true;
+}
+
+void DesktopUnquoteStream::AddLines(const char* in, std::size_t n) {
+    const char* const sym = symbol_.constData();
+    const auto s = static_cast<std::size_t>(symbol_.size());
+    char* out = result_.End();
+    char* const first = out;
+    std::size_t i = 0;
+    if (pendingCr_ && n > 0) {
+        pendingCr_ = false;
+        if (in[0] == kLF) {
+            *out++ = kLF;  // a CR LF comes out as LF
+            i = 1;
+        } else {
+            *out++ = kCR;  // a lone CR stays
+        }
+    }
+    while (i < n) {
+        if (lineStart_) {
+            lineStart_ = false;
+            if (s == 0) {
+                // nothing to take off
+            } else if (held_ == 0 && i + s <= n) {
+                if (std::memcmp(in + i, sym, s) == 0) {
+                    i += s;
+                    ++taken_;
+                }
+            } else {
+                // The symbol goes on from the piece before, or past this one's end.
+                std::size_t k = held_;
+                while (k < s && i < n && in[i] == sym[k]) {
+                    ++k;
+                    ++i;
+                }
+                if (k == s) {
+                    held_ = 0;
+                    ++taken_;
+                } else if (i == n) {
+                    held_ = k;  // the rest may come with the next piece
+                    lineStart_ = true;
+                    break;
+                } else {
+                    std::memcpy(out, sym, k);  // the line only began like the symbol
+                    out += k;
+                    held_ = 0;
+                }
+            }
+        }
+        const std::size_t end = FindEndCopying(in, i, n, out);
+        out += end - i;
+        if (end == n) {
+            break;
+        }
+        lineStart_ = true;
+        if (in[end] == kLF) {
+            *out++ = kLF;
+            i = end + 1;
+        } else if (end + 1 == n) {
+            pendingCr_ = true;
+            i = n;
+        } else if (in[end + 1] == kLF) {
+            *out++ = kLF;
+            i = end + 2;
+        } else {
+            *out++ = kCR;
+            i = end + 1;
+        }
+    }
+    result_.Wrote(static_cast<std::size_t>(out - first));
+}
+
+DesktopMailResult DesktopUnquoteStream::Finish() {
+    DesktopMailResult done;
+    if (failed_) {
+        done.outcome = DesktopMailResult::Outcome::TooLarge;
+        result_.Take();
+        return done;
+    }
+    // A last line that began like the symbol but ended before its end, and a last CR.
+    if (held_ > 0 || pendingCr_) {
+        if (!result_.Room(held_ + 1)) {
+            done.outcome = DesktopMailResult::Outcome::TooLarge;
+            result_.Take();
+            return done;
+        }
+        result_.Put(symbol_.constData(), held_);
+        if (pendingCr_) {
+            result_.Put("\r", 1);
+        }
+        held_ = 0;
+        pendingCr_ = false;
+    }
+    QByteArray text = result_.Take();
+    if (taken_ > 0) {
+        done.outcome = DesktopMailResult::Outcome::Changed;
+        done.text = std::move(text);
+    }
+    return done;
+}
+
+DesktopWrapStream::DesktopWrapStream(int width, const QStringList& symbols)
+    : width_(std::max(width, 1)), symbols_(symbols) {}
+
+bool DesktopWrapStream::Suits(const QStringList& symbols) {
+    return std::none_of(symbols.begin(), symbols.end(),
+                        [](const QString& symbol) { return HoldsLineEnd(symbol); });
+}
+
+bool DesktopWrapStream::Fits(const char* line, std::size_t size) const {
+    const auto width = static_cast<std::size_t>(width_);
+    if (size <= width) {
+        return true;  // a character takes as many bytes as columns at least
+    }
+    const auto* in = reinterpret_cast<const unsigned char*>(line);
+    std::size_t characters = 0;
+    for (std::size_t k = 0; k < size; ++k) {
+        characters += (in[k] & 0xC0) != 0x80 ? 1 : 0;
+    }
+    if (characters * 2 <= width) {
+        return true;  // no character takes more than two
+    }
+    if (characters == size) {
+        return false;  // ASCII, a column a byte
+    }
+    std::size_t columns = 0;
+    for (std::size_t k = 0; k < size;) {
+        std::size_t length = 1;
+        const char32_t c = Decode(in, k, size, length);
+        // A byte that is not UTF-8 is one U+FFFD at most, of one column.
+        columns += c == 0 ? 1 : static_cast<std::size_t>(chars::Columns(c));
+        k += length;
+        if (columns > width) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DesktopWrapStream::PutLine(const char* line, std::size_t size) {
+    if (Fits(line, size)) {
+        if (!result_.Room(size)) {
+            return false;
+        }
+        result_.Put(line, size);
+        return true;
+    }
+    const QString text = QString::fromUtf8(line, static_cast<qsizetype>(size));
+    const QString wrapped = WrapForMail(text, width_, symbols_);
+    if (wrapped.size() == text.size()) {
+        // Not wider than the width after all (its trailing spaces take none): as it came.
+        if (!result_.Room(size)) {
+            return false;
+        }
+        result_.Put(line, size);
+        return true;
+    }
+    const QByteArray bytes = platform::ToDesktopUtf8(wrapped);
+    if (!result_.Room(static_cast<std::size_t>(bytes.size()))) {
+        return false;
+    }
+    result_.Put(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    changed_ = true;
+    return true;
+}
+
+bool DesktopWrapStream::Add(const char* in, std::size_t n) {
+    if (failed_) {
+        return false;
+    }
+    try {
+        std::size_t i = 0;
+        if (!carry_.isEmpty()) {
+            const std::size_t end = FindEnd(in, 0, n);
+            carry_.append(in, static_cast<qsizetype>(end));
+            if (end == n) {
+                return true;
+            }
+            if (!PutLine(carry_.constData(), static_cast<std::size_t>(carry_.size()))) {
+                failed_ = true;
+                return false;
+            }
+            carry_.clear();
+            i = end;
+        }
+        // The lines that fit are copied a run at a time.
+        std::size_t run = i;
+        while (i < n) {
+            const std::size_t end = FindEnd(in, i, n);
+            if (end == n) {
+                break;
+            }
+            sawCr_ = sawCr_ || in[end] == kCR;
+            if (end - i > static_cast<std::size_t>(width_) && !Fits(in + i, end - i)) {
+                if (!result_.Room(i - run)) {
+                    failed_ = true;
+                    return false;
+                }
+                result_.Put(in + run, i - run);
+                if (!PutLine(in + i, end - i)) {
+                    failed_ = true;
+                    return false;
+                }
+                run = end;
+            }
+            i = end + 1;
+        }
+        const std::size_t rest = std::min(i, n);
+        if (!result_.Room(rest - run)) {
+            failed_ = true;
+            return false;
+        }
+        result_.Put(in + run, rest - run);
+        if (rest < n) {
+            carry_ = QByteArray(in + rest, static_cast<qsizetype>(n - rest));
+        }
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
+        return false;
+    }
+    return true;
+}
+
+DesktopMailResult DesktopWrapStream::Finish() {
+    DesktopMailResult done;
+    try {
+        if (!failed_ && !carry_.isEmpty() &&
+            !PutLine(carry_.constData(), static_cast<std::size_t>(carry_.size()))) {
+            failed_ = true;
+        }
+    } catch (const std::bad_alloc&) {
+        failed_ = true;
+    }
+    carry_ = QByteArray();
+    QByteArray text = result_.Take();
+    if (failed_) {
+        done.outcome = DesktopMailResult::Outcome::TooLarge;
+        return done;
+    }
+    if (changed_) {
+        if (sawCr_) {
+            platform::ToDesktopLineEndBytes(text);
+        }
+        done.outcome = DesktopMailResult::Outcome::Changed;
+        done.text = std::move(text);
+    }
+    return done;
+}
+
+DesktopMailResult UnquoteDesktopText(const QByteArray& text, QStringView symbol) {
+    DesktopUnquoteStream stream(symbol);
+    stream.Add(text.constData(), static_cast<std::size_t>(text.size()));
+    return stream.Finish();
+}
+
+DesktopMailResult WrapDesktopText(const QByteArray& text, int width, const QStringList& symbols) {
+    DesktopWrapStream stream(width, symbols);
+    stream.Add(text.constData(), static_cast<std::size_t>(text.size()));
+    return stream.Finish();
+}
+
+}  // namespace penmark::textcmd
