@@ -5,8 +5,10 @@
 #   fuzz_quotetext   the quotation engine against a line-by-line reference
 #   fuzz_quotedesktoptext  the same on the desktop's bytes, given in pieces
 #   fuzz_inireader   the settings file reader, and the writer reading back what it read
-#   fuzz_unquote     Unquote against a line-by-line reference, and quoting then unquoting
-#   fuzz_wrapformail WrapForMail line by line: pieces, symbols, break places, widths
+#   fuzz_unquote     Unquote against a line-by-line reference, and quoting then unquoting;
+#                    its stream on the desktop's bytes against it
+#   fuzz_wrapformail WrapForMail line by line: pieces, symbols, break places, widths; its
+#                    stream on the desktop's bytes against it
 #   fuzz_mailcheck   the mail check against Qt's ISO-2022-JP and EUC-JP encoders, replacements
 # PENMARK_FUZZ_SECONDS sets the time per target (default 30; the three mail commands' targets
 # get half of it each, so that they add half as much again to the whole run),

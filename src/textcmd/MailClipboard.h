@@ -8,7 +8,8 @@
 // The mail commands on the clipboard: its text is read once, worked on, and put back in place of
 // everything the clipboard held, as the quotation commands do. Each tells the user in one message
 // why the clipboard was left as it was: it could not be read, it holds no text, there was nothing
-// to do, or the result would be too large.
+// to do, or the result would be too large. Where the program reads the clipboard itself, Unquote
+// and Wrap for Mail work on its bytes as they arrive (MailDesktopText.h), with the same result.
 namespace penmark::textcmd {
 
 // The command "Unquote (default)": one level of the stored default symbol ("DSymbol" in

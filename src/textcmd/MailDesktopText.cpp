@@ -72,6 +72,52 @@ std::size_t FindEnd(const char* in, std::size_t from, std::size_t n) {
     return FindEndIn<false>(in, from, n, nullptr);
 }
 
+// Quoted empty lines, the symbol and LF again and again, as many as sixteen bytes hold: a block
+// that starts with them gives their LFs.
+struct EmptyLines {
+    bool usable = false;
+    std::size_t lines = 0;  // in a block
+    std::size_t bytes = 0;  // of a block
+#if defined(__SSE2__)
+    __m128i pattern = _mm_setzero_si128();
+
+    explicit EmptyLines(const QByteArray& symbol) {
+        const auto line = static_cast<std::size_t>(symbol.size()) + 1;
+        if (symbol.isEmpty() || line > 8) {
+            return;  // fewer than two lines a block: the ordinary way is as fast
+        }
+        usable = true;
+        lines = 16 / line;
+        bytes = lines * line;
+        char block[16] = {};
+        for (std::size_t k = 0; k < lines; ++k) {
+            std::memcpy(block + k * line, symbol.constData(), line - 1);
+            block[k * line + line - 1] = kLF;
+        }
+        pattern = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    }
+
+    // Whether the sixteen bytes at in start with such lines.
+    bool At(const char* in) const {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pattern)));
+        const unsigned wanted = (1u << bytes) - 1;
+        return (mask & wanted) == wanted;
+    }
+
+    // Writes the block's line ends at out (sixteen bytes are written).
+    static void Put(char* out) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_set1_epi8(kLF));
+    }
+#else
+    explicit EmptyLines(const QByteArray&) {}
+    bool At(const char*) const {
+        return false;
+    }
+    static void Put(char*) {}
+#endif
+};
+
 bool HoldsLineEnd(QStringView text) {
     return text.contains(QChar(u'\r')) || text.contains(QChar(u'\n'));
 }
@@ -136,7 +182,11 @@ bool DesktopResult::Room(std::size_t more) {
     } catch (const std::bad_alloc&) {
         return false;
     }
-    capacity_ = wanted;
+    // The byte array may have taken more than was asked for: the advice below covers all of it,
+    // since advice for a part of a mapping splits it, and the system then cannot grow it in
+    // place but copies it.
+    capacity_ = static_cast<std::size_t>(text_.capacity());
+    text_.resize(text_.capacity());
     if (capacity_ >= kHugeFrom) {
         huge_ = true;
         platform::PreferHugePages(text_.data(), capacity_);
@@ -212,8 +262,18 @@ void DesktopUnquoteStream::AddLines(const char* in, std::size_t n) {
             *out++ = kCR;  // a lone CR stays
         }
     }
+    const EmptyLines empty(symbol_);
     while (i < n) {
         if (lineStart_) {
+            if (empty.usable && held_ == 0 && i + 16 <= n && empty.At(in + i)) {
+                do {
+                    EmptyLines::Put(out);
+                    out += empty.lines;
+                    i += empty.bytes;
+                    taken_ += empty.lines;
+                } while (i + 16 <= n && empty.At(in + i));
+                continue;  // a line starts at i
+            }
             lineStart_ = false;
             if (s == 0) {
                 // nothing to take off
@@ -341,9 +401,18 @@ bool DesktopWrapStream::PutLine(const char* line, std::size_t size) {
         result_.Put(line, size);
         return true;
     }
-    const QString text = QString::fromUtf8(line, static_cast<qsizetype>(size));
-    const QString wrapped = WrapForMail(text, width_, symbols_);
-    if (wrapped.size() == text.size()) {
+    return PutBroken(line, size);
+}
+
+bool DesktopWrapStream::PutBroken(const char* line, std::size_t size) {
+    // The line as the program's text, in a buffer kept from line to line.
+    line_.resize(static_cast<qsizetype>(size));
+    QChar* const units = line_.data();
+    const QChar* const unitsEnd =
+        decoder_.appendToBuffer(units, QByteArrayView(line, static_cast<qsizetype>(size)));
+    line_.truncate(unitsEnd - units);
+    const QString wrapped = WrapForMail(line_, width_, symbols_);
+    if (wrapped.size() == line_.size()) {
         // Not wider than the width after all (its trailing spaces take none): as it came.
         if (!result_.Room(size)) {
             return false;
@@ -351,11 +420,39 @@ bool DesktopWrapStream::PutLine(const char* line, std::size_t size) {
         result_.Put(line, size);
         return true;
     }
-    const QByteArray bytes = platform::ToDesktopUtf8(wrapped);
-    if (!result_.Room(static_cast<std::size_t>(bytes.size()))) {
+    // Written back as UTF-8, each break's CR LF as LF (the line itself holds no CR).
+    const qsizetype n = wrapped.size();
+    if (!result_.Room(3 * static_cast<std::size_t>(n))) {
         return false;
     }
-    result_.Put(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    const char16_t* const in = reinterpret_cast<const char16_t*>(wrapped.constData());
+    auto* out = reinterpret_cast<unsigned char*>(result_.End());
+    auto* const first = out;
+    for (qsizetype k = 0; k < n; ++k) {
+        const char32_t c = in[k];
+        if (c < 0x80) {
+            if (c != u'\r' || k + 1 == n || in[k + 1] != u'\n') {
+                *out++ = static_cast<unsigned char>(c);
+            }
+        } else if (c < 0x800) {
+            *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c < 0xDC00 && k + 1 < n && in[k + 1] >= 0xDC00 &&
+                   in[k + 1] < 0xE000) {
+            // A pair: the decoder makes no lone surrogate.
+            const char32_t full = 0x10000 + ((c - 0xD800) << 10) + (char32_t{in[k + 1]} - 0xDC00);
+            ++k;
+            *out++ = static_cast<unsigned char>(0xF0 | (full >> 18));
+            *out++ = static_cast<unsigned char>(0x80 | ((full >> 12) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | ((full >> 6) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (full & 0x3F));
+        } else {
+            *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        }
+    }
+    result_.Wrote(static_cast<std::size_t>(out - first));
     changed_ = true;
     return true;
 }
@@ -379,25 +476,59 @@ bool DesktopWrapStream::Add(const char* in, std::size_t n) {
             carry_.clear();
             i = end;
         }
-        // The lines that fit are copied a run at a time.
+        // The lines that fit are copied a run at a time; a line [start, end) that is too wide
+        // ends the run before it, and is put broken.
         std::size_t run = i;
+        const auto width = static_cast<std::size_t>(width_);
+        const auto breakIfWide = [&](std::size_t start, std::size_t end) {
+            if (end - start <= width || Fits(in + start, end - start)) {
+                return true;
+            }
+            if (!result_.Room(start - run)) {
+                return false;
+            }
+            result_.Put(in + run, start - run);
+            if (!PutBroken(in + start, end - start)) {
+                return false;
+            }
+            run = end;
+            return true;
+        };
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: the lines between the first and the last line end of a
+        // block are shorter than the block, so for a width of sixteen or more only the line that
+        // reaches into the block from before is looked at.
+        if (width >= 16) {
+            const __m128i cr = _mm_set1_epi8(kCR);
+            const __m128i lf = _mm_set1_epi8(kLF);
+            std::size_t start = i;  // of the line the block reaches into
+            for (; i + 16 <= n; i += 16) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+                const __m128i crs = _mm_cmpeq_epi8(bytes, cr);
+                const auto mask = static_cast<unsigned>(
+                    _mm_movemask_epi8(_mm_or_si128(crs, _mm_cmpeq_epi8(bytes, lf))));
+                if (mask == 0) {
+                    continue;
+                }
+                sawCr_ = sawCr_ || _mm_movemask_epi8(crs) != 0;
+                if (!breakIfWide(start, i + static_cast<std::size_t>(__builtin_ctz(mask)))) {
+                    failed_ = true;
+                    return false;
+                }
+                start = i + 32 - static_cast<std::size_t>(__builtin_clz(mask));
+            }
+            i = start;
+        }
+#endif
         while (i < n) {
             const std::size_t end = FindEnd(in, i, n);
             if (end == n) {
                 break;
             }
             sawCr_ = sawCr_ || in[end] == kCR;
-            if (end - i > static_cast<std::size_t>(width_) && !Fits(in + i, end - i)) {
-                if (!result_.Room(i - run)) {
-                    failed_ = true;
-                    return false;
-                }
-                result_.Put(in + run, i - run);
-                if (!PutLine(in + i, end - i)) {
-                    failed_ = true;
-                    return false;
-                }
-                run = end;
+            if (!breakIfWide(i, end)) {
+                failed_ = true;
+                return false;
             }
             i = end + 1;
         }

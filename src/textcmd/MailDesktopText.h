@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
 
@@ -105,12 +106,16 @@ class DesktopWrapStream {
     // Puts the line [line, line + size) (no line end) into the result, broken where it is too
     // wide; false when memory ran out.
     bool PutLine(const char* line, std::size_t size);
+    // The same for a line that may be too wide: broken by WrapForMail when it is.
+    bool PutBroken(const char* line, std::size_t size);
     bool Fits(const char* line, std::size_t size) const;
 
     int width_;
     QStringList symbols_;
     DesktopResult result_;
     QByteArray carry_;  // the start of a line whose end has not come yet
+    QString line_;      // a line to break, as the program's text
+    QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
     bool sawCr_ = false;
     bool changed_ = false;
     bool failed_ = false;

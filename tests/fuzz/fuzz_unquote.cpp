@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for Unquote: the input is a symbol and a text in UTF-16 (any code units: CR,
 // LF, NUL, lone surrogates). The result must be what a plain line-by-line reference gives, and
-// quoting a text whose line ends are CR LF and unquoting it again must give the text back.
+// quoting a text whose line ends are CR LF and unquoting it again must give the text back. The
+// text as the desktop's bytes, given to the unquote stream in two pieces, must come out as the
+// program's own text form of them does.
 
 #include <QString>
 #include <QStringView>
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "DesktopStream.h"
 #include "FuzzInput.h"
 #include "textcmd/QuoteText.h"
 #include "textcmd/Unquote.h"
@@ -69,6 +72,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     penmark::textcmd::FixedSymbolSource source(symbol);
     if (penmark::textcmd::Unquote(penmark::textcmd::QuoteText(plain, source), symbol) != plain) {
         std::abort();
+    }
+    if (penmark::textcmd::DesktopUnquoteStream::Suits(symbol)) {
+        penmark::textcmd::DesktopUnquoteStream stream(symbol);
+        penmark::fuzz::CheckDesktopStream(stream, text, size * 31 + data[size - 1],
+                                          [&](const QString& t) {
+                                              return penmark::textcmd::Unquote(t, symbol);
+                                          });
     }
     return 0;
 }

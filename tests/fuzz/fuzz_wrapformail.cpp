@@ -5,6 +5,8 @@
 // after the first begins with the line's symbols, every break is at a place the rules allow, a
 // piece wider than the width has no place where it could have broken within the width, and a
 // piece could not have gone on to the next place it may break without going past the width.
+// The text as the desktop's bytes, given to the wrap's stream in two pieces, must come out as
+// the program's own text form of them does.
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "DesktopStream.h"
 #include "FuzzInput.h"
 #include "textcmd/CharacterClasses.h"
 #include "textcmd/WrapForMail.h"
@@ -153,5 +156,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         expected += text.sliced(end, start - end);
     }
     Fail(WrapForMail(text, width, symbols) != expected);
+
+    // The same text as the desktop's bytes, in two pieces.
+    if (DesktopWrapStream::Suits(symbols)) {
+        DesktopWrapStream stream(width, symbols);
+        penmark::fuzz::CheckDesktopStream(stream, text, size * 31 + data[size - 1],
+                                          [&](const QString& t) {
+                                              return WrapForMail(t, width, symbols);
+                                          });
+    }
     return 0;
 }

@@ -79,11 +79,15 @@ QList<qsizetype> RandomCuts(qsizetype size, QRandomGenerator& random) {
     return cuts;
 }
 
-QByteArray RandomText(QRandomGenerator& random, const QStringList& alphabet) {
+// A text of characters from alphabet and line ends from ends, one in every lineLength on
+// average.
+QByteArray RandomText(QRandomGenerator& random, const QStringList& alphabet,
+                      const QStringList& ends, int lineLength) {
     QString text;
-    const int length = random.bounded(0, 120);
+    const int length = random.bounded(0, 400);
     for (int k = 0; k < length; ++k) {
-        text += alphabet[random.bounded(static_cast<int>(alphabet.size()))];
+        const QStringList& from = random.bounded(lineLength) == 0 ? ends : alphabet;
+        text += from[random.bounded(static_cast<int>(from.size()))];
     }
     return text.toUtf8();
 }
@@ -106,6 +110,10 @@ class TstMailDesktopText : public QObject {
         QTest::newRow("inside a line") << QByteArray("a>>b\n >>c\n>>d") << dd;
         QTest::newRow("half a symbol at the end") << QByteArray(">a\n>") << dd;
         QTest::newRow("empty lines") << QByteArray(">>\n\n>>\n>>") << dd;
+        QTest::newRow("quoted empty lines, then a line without")
+            << (QByteArray(">>\n").repeated(10) + "a line that is not quoted") << dd;
+        QTest::newRow("quoted empty lines, then a CR")
+            << (QByteArray(">\n").repeated(20) + ">\r>\n") << QStringLiteral(">");
         QTest::newRow("CR LF") << QByteArray(">>a\r\n>>b\r\nc\r\n") << dd;
         QTest::newRow("lone CR") << QByteArray(">>a\r>>b\r") << dd;
         QTest::newRow("CR CR LF") << QByteArray(">>a\r\r\n>>b\r\r") << dd;
@@ -207,20 +215,23 @@ class TstMailDesktopText : public QObject {
     // functions.
     void randomTextsGiveTheProgramsResult() {
         QRandomGenerator random(20261220);
+        const QStringList ends{QStringLiteral("\r"), QStringLiteral("\n"), QStringLiteral("\r\n")};
         const QStringList alphabet{
             QStringLiteral("a"),      QStringLiteral("b"),          QStringLiteral(" "),
-            QStringLiteral(">"),      QStringLiteral(">>"),         QStringLiteral("\r"),
-            QStringLiteral("\n"),     QStringLiteral("\r\n"),       QStringLiteral("\u3042"),
+            QStringLiteral(">"),      QStringLiteral(">>"),         QStringLiteral("\u3042"),
             QStringLiteral("\u3001"), QStringLiteral("\u300C"),     QStringLiteral("\uFF1E"),
             QStringLiteral("\uFF71"), QStringLiteral("\u3000"),     QStringLiteral("\u0301"),
             QStringLiteral("\u00E9"), QStringLiteral("\U0001F600"), QStringLiteral("\t")};
         const QStringList symbols{QStringLiteral(">>"), QStringLiteral("\uFF1E"),
                                   QStringLiteral("> ")};
-        for (int round = 0; round < 3000; ++round) {
-            const QByteArray text = RandomText(random, alphabet);
+        // Short lines and narrow widths, and longer lines with widths on either side of the
+        // sixteen bytes from which the wrap looks at whole blocks.
+        for (int round = 0; round < 4000; ++round) {
+            const bool longer = round % 2 == 1;
+            const QByteArray text = RandomText(random, alphabet, ends, longer ? 40 : 6);
             const QList<qsizetype> cuts = RandomCuts(text.size(), random);
             const QString symbol = symbols[round % 3];
-            const int width = random.bounded(1, 12);
+            const int width = longer ? random.bounded(8, 48) : random.bounded(1, 12);
             const auto unquoted =
                 ProgramResult(text, [&](const QString& t) { return Unquote(t, symbol); });
             const auto wrapped = ProgramResult(
