@@ -9,6 +9,11 @@
 //   MailCheck          the characters ISO-2022-JP cannot carry, listed up to the usual limit
 //   ReplaceForMail     the same characters replaced where they have a form
 //
+// and the two that change the text as the commands run them on X11, on the desktop's bytes in the
+// clipboard's pieces of 1 MiB, each timed against DesktopQuoteStream on the same bytes and pieces:
+//
+//   DesktopUnquote, DesktopUnquote/quoted, DesktopWrap
+//
 // The warm regime of bench_quotetext: the allocator reuses the memory of earlier runs.
 //
 //   bench_mailcommands [benchmark options]
@@ -17,6 +22,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -26,6 +32,8 @@
 #include "Corpus.h"
 #include "settings/Keys.h"
 #include "textcmd/MailCheck.h"
+#include "textcmd/MailDesktopText.h"
+#include "textcmd/QuoteDesktopText.h"
 #include "textcmd/QuoteText.h"
 #include "textcmd/Unquote.h"
 #include "textcmd/WrapForMail.h"
@@ -42,7 +50,21 @@ double Seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-enum class Command { Unquote, UnquoteQuoted, Wrap, Check, Replace };
+enum class Command {
+    Unquote,
+    UnquoteQuoted,
+    Wrap,
+    Check,
+    Replace,
+    DesktopUnquote,
+    DesktopUnquoteQuoted,
+    DesktopWrap
+};
+
+bool OnBytes(Command command) {
+    return command == Command::DesktopUnquote || command == Command::DesktopUnquoteQuoted ||
+           command == Command::DesktopWrap;
+}
 
 const char* CommandName(Command command) {
     switch (command) {
@@ -56,8 +78,42 @@ const char* CommandName(Command command) {
             return "MailCheck";
         case Command::Replace:
             return "ReplaceForMail";
+        case Command::DesktopUnquote:
+            return "DesktopUnquote";
+        case Command::DesktopUnquoteQuoted:
+            return "DesktopUnquote/quoted";
+        case Command::DesktopWrap:
+            return "DesktopWrap";
     }
     return "";
+}
+
+// Gives the bytes to stream in the clipboard's pieces.
+template <typename Stream>
+void InPieces(Stream& stream, const QByteArray& bytes) {
+    for (qsizetype at = 0; at < bytes.size(); at += qsizetype{1} << 20) {
+        stream.Add(bytes.constData() + at,
+                   static_cast<std::size_t>(std::min(bytes.size() - at, qsizetype{1} << 20)));
+    }
+}
+
+QByteArray QuoteBytes(const QByteArray& bytes) {
+    textcmd::FixedSymbolSource source(QStringLiteral(">>"));
+    textcmd::DesktopQuoteStream stream(source, std::size_t{1} << 40);
+    InPieces(stream, bytes);
+    return stream.Finish().text;
+}
+
+qsizetype RunOnBytes(Command command, const QByteArray& bytes) {
+    static const QStringList symbols{QStringLiteral(">>"), QStringLiteral("> ")};
+    if (command == Command::DesktopWrap) {
+        textcmd::DesktopWrapStream stream(settings::keys::kWrapWidthDefault, symbols);
+        InPieces(stream, bytes);
+        return stream.Finish().text.size();
+    }
+    textcmd::DesktopUnquoteStream stream(QStringLiteral(">>"));
+    InPieces(stream, bytes);
+    return stream.Finish().text.size();
 }
 
 QString Quote(const QString& text) {
@@ -79,8 +135,44 @@ qsizetype Run(Command command, const QString& text) {
             return textcmd::MailCheck(text).total;
         case Command::Replace:
             return textcmd::ReplaceForMail(text).size();
+        case Command::DesktopUnquote:
+        case Command::DesktopUnquoteQuoted:
+        case Command::DesktopWrap:
+            break;
     }
     return 0;
+}
+
+// The same on the desktop's bytes, against the quotation on them.
+void BM_OnBytes(benchmark::State& state, Command command, Corpus corpus, std::size_t megabytes) {
+    mallopt(M_MMAP_MAX, 0);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    const QByteArray text = bench::DesktopText(corpus, megabytes * kMB);
+    const QByteArray input = command == Command::DesktopUnquoteQuoted ? QuoteBytes(text) : text;
+    benchmark::DoNotOptimize(RunOnBytes(command, input));
+    benchmark::DoNotOptimize(QuoteBytes(text).size());
+
+    double quoteSeconds = 0;
+    double commandSeconds = 0;
+    qsizetype made = 0;
+    for (auto _ : state) {
+        Clock::time_point start = Clock::now();
+        {
+            const QByteArray quoted = QuoteBytes(text);
+            benchmark::DoNotOptimize(quoted.constData());
+        }
+        quoteSeconds += Seconds(start, Clock::now());
+        start = Clock::now();
+        made = RunOnBytes(command, input);
+        benchmark::DoNotOptimize(made);
+        const double seconds = Seconds(start, Clock::now());
+        state.SetIterationTime(seconds);
+        commandSeconds += seconds;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["quote_ms"] = quoteSeconds / iterations * 1000;
+    state.counters["x_quote"] = commandSeconds / quoteSeconds;
+    state.counters["made"] = static_cast<double>(made);
 }
 
 void BM_Command(benchmark::State& state, Command command, Corpus corpus, std::size_t megabytes) {
@@ -115,14 +207,17 @@ void BM_Command(benchmark::State& state, Command command, Corpus corpus, std::si
 }
 
 void RegisterAll() {
-    for (Command command : {Command::Unquote, Command::UnquoteQuoted, Command::Wrap, Command::Check,
-                            Command::Replace}) {
+    for (Command command :
+         {Command::Unquote, Command::UnquoteQuoted, Command::Wrap, Command::Check, Command::Replace,
+          Command::DesktopUnquote, Command::DesktopUnquoteQuoted, Command::DesktopWrap}) {
         for (Corpus corpus : {Corpus::Mail, Corpus::Japanese, Corpus::Empty}) {
             for (std::size_t megabytes : {std::size_t{10}, std::size_t{100}}) {
                 const std::string name = std::string(CommandName(command)) + "/" +
                                          bench::CorpusName(corpus) + "/" +
                                          std::to_string(megabytes) + "MB";
-                benchmark::RegisterBenchmark(name.c_str(), BM_Command, command, corpus, megabytes)
+                benchmark::RegisterBenchmark(name.c_str(),
+                                             OnBytes(command) ? BM_OnBytes : BM_Command, command,
+                                             corpus, megabytes)
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(megabytes >= 100 ? 1.0 : 0.3);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "textcmd/MailDesktopText.h"
 
+#include <QStringDecoder>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -33,28 +34,28 @@ constexpr std::size_t kAheadStep = std::size_t{1} << 20;
 constexpr std::size_t kLargest =
     static_cast<std::size_t>(std::numeric_limits<qsizetype>::max() / 2);
 
-// The first CR or LF at or after from in in[0, n), n when none. kCopy: the bytes before it
-// copied to out, which may get up to fifteen bytes more.
+// The first byte at or after from in in[0, n) that is a or b, n when none. kCopy: the bytes
+// before it copied to out, which may get up to fifteen bytes more.
 template <bool kCopy>
-std::size_t FindEndIn(const char* in, std::size_t from, std::size_t n, char* out) {
+std::size_t FindIn(const char* in, std::size_t from, std::size_t n, char a, char b, char* out) {
     std::size_t i = from;
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8(kCR);
-    const __m128i lf = _mm_set1_epi8(kLF);
+    const __m128i first = _mm_set1_epi8(a);
+    const __m128i second = _mm_set1_epi8(b);
     for (; i + 16 <= n; i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
         if (kCopy) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - from)), bytes);
         }
-        const int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+        const int mask = _mm_movemask_epi8(
+            _mm_or_si128(_mm_cmpeq_epi8(bytes, first), _mm_cmpeq_epi8(bytes, second)));
         if (mask != 0) {
             return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
         }
     }
 #endif
     for (; i < n; ++i) {
-        if (in[i] == kCR || in[i] == kLF) {
+        if (in[i] == a || in[i] == b) {
             return i;
         }
         if (kCopy) {
@@ -64,12 +65,9 @@ std::size_t FindEndIn(const char* in, std::size_t from, std::size_t n, char* out
     return n;
 }
 
-std::size_t FindEndCopying(const char* in, std::size_t from, std::size_t n, char* out) {
-    return FindEndIn<true>(in, from, n, out);
-}
-
+// The first CR or LF at or after from in in[0, n), n when none.
 std::size_t FindEnd(const char* in, std::size_t from, std::size_t n) {
-    return FindEndIn<false>(in, from, n, nullptr);
+    return FindIn<false>(in, from, n, kCR, kLF, nullptr);
 }
 
 // Quoted empty lines, the symbol and LF again and again, as many as sixteen bytes hold: a block
@@ -118,6 +116,39 @@ struct EmptyLines {
 #endif
 };
 
+// The characters of in[0, size) as far as UTF-8 tells without decoding: its bytes that are not
+// continuation bytes (10xxxxxx).
+std::size_t CountCharacters(const char* in, std::size_t size) {
+    std::size_t count = 0;
+    std::size_t k = 0;
+#if defined(__SSE2__)
+    // As signed bytes the continuation bytes are -128 to -65, the others above; a compare gives
+    // -1 for each of the others, counted per byte lane and summed across the lanes every 255
+    // blocks, before a lane can overflow.
+    const __m128i continuation = _mm_set1_epi8(-65);
+    const auto sum = [&count](__m128i lanes) {
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+                 static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+    };
+    __m128i lanes = _mm_setzero_si128();
+    for (std::size_t block = 0; k + 16 <= size; k += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + k));
+        lanes = _mm_sub_epi8(lanes, _mm_cmpgt_epi8(bytes, continuation));
+        if (++block == 255) {
+            sum(lanes);
+            lanes = _mm_setzero_si128();
+            block = 0;
+        }
+    }
+    sum(lanes);
+#endif
+    for (; k < size; ++k) {
+        count += (static_cast<unsigned char>(in[k]) & 0xC0) != 0x80 ? 1 : 0;
+    }
+    return count;
+}
+
 bool HoldsLineEnd(QStringView text) {
     return text.contains(QChar(u'\r')) || text.contains(QChar(u'\n'));
 }
@@ -162,6 +193,34 @@ char32_t Decode(const unsigned char* in, std::size_t i, std::size_t n, std::size
     }
     length = more + 1;
     return c;
+}
+
+// Writes the UTF-16 units in[from, to) at out as UTF-8 and gives the end; a pair of surrogates
+// is one character (the decoder makes no lone one).
+char* PutUtf8(char* out, const char16_t* in, qsizetype from, qsizetype to) {
+    auto* o = reinterpret_cast<unsigned char*>(out);
+    for (qsizetype k = from; k < to; ++k) {
+        const char32_t c = in[k];
+        if (c < 0x80) {
+            *o++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *o++ = static_cast<unsigned char>(0xC0 | (c >> 6));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else if (c >= 0xD800 && c < 0xDC00 && k + 1 < to && in[k + 1] >= 0xDC00 &&
+                   in[k + 1] < 0xE000) {
+            const char32_t full = 0x10000 + ((c - 0xD800) << 10) + (char32_t{in[k + 1]} - 0xDC00);
+            ++k;
+            *o++ = static_cast<unsigned char>(0xF0 | (full >> 18));
+            *o++ = static_cast<unsigned char>(0x80 | ((full >> 12) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | ((full >> 6) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (full & 0x3F));
+        } else {
+            *o++ = static_cast<unsigned char>(0xE0 | (c >> 12));
+            *o++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        }
+    }
+    return reinterpret_cast<char*>(o);
 }
 
 }  // namespace
@@ -262,7 +321,12 @@ void DesktopUnquoteStream::AddLines(const char* in, std::size_t n) {
             *out++ = kCR;  // a lone CR stays
         }
     }
+    // The text is searched for the symbol's first byte and for CR, not for line starts: a mail
+    // of short lines or of empty ones has many line starts and few symbols. A line starts after
+    // an LF, which needs nothing done, and after a CR, which does: a CR LF becomes LF.
     const EmptyLines empty(symbol_);
+    const char wanted = s > 0 ? sym[0] : kCR;
+    std::size_t examined = n;  // a line start found not to begin with the symbol
     while (i < n) {
         if (lineStart_) {
             if (empty.usable && held_ == 0 && i + 16 <= n && empty.At(in + i)) {
@@ -281,6 +345,8 @@ void DesktopUnquoteStream::AddLines(const char* in, std::size_t n) {
                 if (std::memcmp(in + i, sym, s) == 0) {
                     i += s;
                     ++taken_;
+                } else {
+                    examined = i;
                 }
             } else {
                 // The symbol goes on from the piece before, or past this one's end.
@@ -300,28 +366,42 @@ void DesktopUnquoteStream::AddLines(const char* in, std::size_t n) {
                     std::memcpy(out, sym, k);  // the line only began like the symbol
                     out += k;
                     held_ = 0;
+                    examined = k == 0 ? i : examined;
                 }
             }
         }
-        const std::size_t end = FindEndCopying(in, i, n, out);
-        out += end - i;
-        if (end == n) {
+        const std::size_t at = FindIn<true>(in, i, n, wanted, kCR, out);
+        out += at - i;
+        if (at == n) {
+            i = n;
             break;
         }
-        lineStart_ = true;
-        if (in[end] == kLF) {
-            *out++ = kLF;
-            i = end + 1;
-        } else if (end + 1 == n) {
-            pendingCr_ = true;
-            i = n;
-        } else if (in[end + 1] == kLF) {
-            *out++ = kLF;
-            i = end + 2;
-        } else {
-            *out++ = kCR;
-            i = end + 1;
+        if (in[at] == kCR) {
+            lineStart_ = true;
+            if (at + 1 == n) {
+                pendingCr_ = true;
+                i = n;
+            } else if (in[at + 1] == kLF) {
+                *out++ = kLF;  // a CR LF comes out as LF
+                i = at + 2;
+            } else {
+                *out++ = kCR;
+                i = at + 1;
+            }
+            continue;
         }
+        // The symbol's first byte: a line may start there.
+        if (at != examined && at > 0 && in[at - 1] == kLF) {
+            lineStart_ = true;
+            i = at;
+            continue;
+        }
+        *out++ = in[at];
+        i = at + 1;
+    }
+    // After an LF last in the piece, a line starts with the next piece.
+    if (!lineStart_ && n > 0 && in[n - 1] == kLF) {
+        lineStart_ = true;
     }
     result_.Wrote(static_cast<std::size_t>(out - first));
 }
@@ -363,94 +443,116 @@ bool DesktopWrapStream::Suits(const QStringList& symbols) {
                         [](const QString& symbol) { return HoldsLineEnd(symbol); });
 }
 
-bool DesktopWrapStream::Fits(const char* line, std::size_t size) const {
+bool DesktopWrapStream::SurelyFits(const char* line, std::size_t size) const {
     const auto width = static_cast<std::size_t>(width_);
-    if (size <= width) {
-        return true;  // a character takes as many bytes as columns at least
-    }
-    const auto* in = reinterpret_cast<const unsigned char*>(line);
-    std::size_t characters = 0;
-    for (std::size_t k = 0; k < size; ++k) {
-        characters += (in[k] & 0xC0) != 0x80 ? 1 : 0;
-    }
-    if (characters * 2 <= width) {
-        return true;  // no character takes more than two
-    }
-    if (characters == size) {
-        return false;  // ASCII, a column a byte
-    }
-    std::size_t columns = 0;
-    for (std::size_t k = 0; k < size;) {
-        std::size_t length = 1;
-        const char32_t c = Decode(in, k, size, length);
-        // A byte that is not UTF-8 is one U+FFFD at most, of one column.
-        columns += c == 0 ? 1 : static_cast<std::size_t>(chars::Columns(c));
-        k += length;
-        if (columns > width) {
-            return false;
-        }
-    }
-    return true;
+    // A character takes as many bytes as columns at least, and no more than two columns.
+    return size <= width || 2 * CountCharacters(line, size) <= width;
 }
 
 bool DesktopWrapStream::PutLine(const char* line, std::size_t size) {
-    if (Fits(line, size)) {
-        if (!result_.Room(size)) {
-            return false;
-        }
-        result_.Put(line, size);
-        return true;
-    }
-    return PutBroken(line, size);
+    return SurelyFits(line, size) ? PutAsItCame(line, size) : PutBroken(line, size);
 }
 
 bool DesktopWrapStream::PutBroken(const char* line, std::size_t size) {
-    // The line as the program's text, in a buffer kept from line to line.
+    // The line as the program's text, in a buffer kept from line to line, with where each unit's
+    // character starts in the bytes.
     line_.resize(static_cast<qsizetype>(size));
-    QChar* const units = line_.data();
-    const QChar* const unitsEnd =
-        decoder_.appendToBuffer(units, QByteArrayView(line, static_cast<qsizetype>(size)));
-    line_.truncate(unitsEnd - units);
-    const QString wrapped = WrapForMail(line_, width_, symbols_);
-    if (wrapped.size() == line_.size()) {
-        // Not wider than the width after all (its trailing spaces take none): as it came.
-        if (!result_.Room(size)) {
-            return false;
-        }
-        result_.Put(line, size);
-        return true;
+    starts_.resize(static_cast<qsizetype>(size) + 1);
+    std::size_t columns = 0;
+    const qsizetype units = DecodeLine(line, size, columns);
+    if (units < 0) {
+        return PutBrokenAsText(line, size);
     }
-    // Written back as UTF-8, each break's CR LF as LF (the line itself holds no CR).
-    const qsizetype n = wrapped.size();
-    if (!result_.Room(3 * static_cast<std::size_t>(n))) {
+    line_.truncate(units);
+    if (columns <= static_cast<std::size_t>(width_) ||
+        !BreakLine(line_, width_, symbols_, pieces_)) {
+        return PutAsItCame(line, size);
+    }
+    // The pieces' bytes as they came, each after the first on a line of its own after an LF and
+    // the line's symbols.
+    const std::size_t symbols = starts_[pieces_.run];
+    const std::size_t count = static_cast<std::size_t>(pieces_.at.size());
+    if (!result_.Room(size + count * (1 + symbols))) {
         return false;
     }
-    const char16_t* const in = reinterpret_cast<const char16_t*>(wrapped.constData());
-    auto* out = reinterpret_cast<unsigned char*>(result_.End());
-    auto* const first = out;
-    for (qsizetype k = 0; k < n; ++k) {
-        const char32_t c = in[k];
-        if (c < 0x80) {
-            if (c != u'\r' || k + 1 == n || in[k + 1] != u'\n') {
-                *out++ = static_cast<unsigned char>(c);
-            }
-        } else if (c < 0x800) {
-            *out++ = static_cast<unsigned char>(0xC0 | (c >> 6));
-            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        } else if (c >= 0xD800 && c < 0xDC00 && k + 1 < n && in[k + 1] >= 0xDC00 &&
-                   in[k + 1] < 0xE000) {
-            // A pair: the decoder makes no lone surrogate.
-            const char32_t full = 0x10000 + ((c - 0xD800) << 10) + (char32_t{in[k + 1]} - 0xDC00);
-            ++k;
-            *out++ = static_cast<unsigned char>(0xF0 | (full >> 18));
-            *out++ = static_cast<unsigned char>(0x80 | ((full >> 12) & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | ((full >> 6) & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | (full & 0x3F));
-        } else {
-            *out++ = static_cast<unsigned char>(0xE0 | (c >> 12));
-            *out++ = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-            *out++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+    result_.Put(line, starts_[pieces_.at[0]]);
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t from = starts_[pieces_.at[static_cast<qsizetype>(k)]];
+        const std::size_t to =
+            k + 1 < count ? starts_[pieces_.at[static_cast<qsizetype>(k + 1)]] : size;
+        result_.Put("\n", 1);
+        result_.Put(line, symbols);
+        result_.Put(line + from, to - from);
+    }
+    changed_ = true;
+    return true;
+}
+
+qsizetype DesktopWrapStream::DecodeLine(const char* line, std::size_t size, std::size_t& columns) {
+    const auto* in = reinterpret_cast<const unsigned char*>(line);
+    char16_t* const out = reinterpret_cast<char16_t*>(line_.data());
+    std::uint32_t* const starts = starts_.data();
+    const std::uint8_t* const bmp = chars::BmpClasses();
+    qsizetype u = 0;
+    for (std::size_t k = 0; k < size;) {
+        starts[u] = static_cast<std::uint32_t>(k);
+        if (in[k] < 0x80) {
+            out[u++] = in[k++];
+            ++columns;
+            continue;
         }
+        std::size_t length = 1;
+        const char32_t c = Decode(in, k, size, length);
+        if (c == 0) {
+            return -1;
+        }
+        if (c < 0x10000) {
+            out[u++] = static_cast<char16_t>(c);
+            columns += (bmp[c] & chars::kWide) != 0 ? 2 : 1;
+        } else {
+            columns += (chars::ClassBeyond(c) & chars::kWide) != 0 ? 2 : 1;
+            out[u++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            starts[u] = static_cast<std::uint32_t>(k);
+            out[u++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+        k += length;
+    }
+    starts[u] = static_cast<std::uint32_t>(size);
+    return u;
+}
+
+bool DesktopWrapStream::PutAsItCame(const char* line, std::size_t size) {
+    // Not wider than the width after all (its trailing spaces take none).
+    if (!result_.Room(size)) {
+        return false;
+    }
+    result_.Put(line, size);
+    return true;
+}
+
+bool DesktopWrapStream::PutBrokenAsText(const char* line, std::size_t size) {
+    // Bytes that are not UTF-8: the program's text of the line, each of them U+FFFD as
+    // QString::fromUtf8 makes them (but a byte-order mark first in the line kept), broken and
+    // written as UTF-8.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    line_ = decoder.decode(QByteArrayView(line, static_cast<qsizetype>(size)));
+    if (!BreakLine(line_, width_, symbols_, pieces_)) {
+        return PutAsItCame(line, size);
+    }
+    const qsizetype n = line_.size();
+    const auto added = static_cast<std::size_t>(pieces_.at.size()) *
+                       (1 + 3 * static_cast<std::size_t>(pieces_.run));
+    if (!result_.Room(3 * static_cast<std::size_t>(n) + added)) {
+        return false;
+    }
+    const char16_t* const in = reinterpret_cast<const char16_t*>(line_.constData());
+    char* out = result_.End();
+    char* const first = out;
+    out = PutUtf8(out, in, 0, pieces_.at[0]);
+    for (qsizetype k = 0; k < pieces_.at.size(); ++k) {
+        *out++ = kLF;
+        out = PutUtf8(out, in, 0, pieces_.run);
+        out = PutUtf8(out, in, pieces_.at[k], k + 1 < pieces_.at.size() ? pieces_.at[k + 1] : n);
     }
     result_.Wrote(static_cast<std::size_t>(out - first));
     changed_ = true;
@@ -481,7 +583,7 @@ bool DesktopWrapStream::Add(const char* in, std::size_t n) {
         std::size_t run = i;
         const auto width = static_cast<std::size_t>(width_);
         const auto breakIfWide = [&](std::size_t start, std::size_t end) {
-            if (end - start <= width || Fits(in + start, end - start)) {
+            if (end - start <= width || SurelyFits(in + start, end - start)) {
                 return true;
             }
             if (!result_.Room(start - run)) {

@@ -3,13 +3,15 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QStringDecoder>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/posix/MemoryAhead.h"
+#include "textcmd/WrapForMail.h"
 
 // The mail commands on the clipboard's text as the desktop holds it, UTF-8 with LF line ends, as
 // it arrives piece by piece: the text is never held whole, nor turned into the program's UTF-16
@@ -21,8 +23,12 @@
 //
 // for every d that is valid UTF-8. So a line ends at LF, at CR LF and at a lone CR; a CR LF comes
 // out as LF, a lone CR and an LF as they are, and a break made by the wrap is an LF. Bytes that
-// are not UTF-8 are kept as they are, but in a line the wrap breaks, which it breaks as the
-// program's own text (each of them U+FFFD).
+// are not UTF-8 are kept as they are and take no column, but in a line the wrap breaks, which it
+// breaks as the program's own text (each of them U+FFFD, of one column); such a line is measured
+// that way too, unless it surely fits: no more bytes than the width, or no more characters than
+// half of it, where a continuation byte after no lead byte goes uncounted. A byte-order mark is a
+// character like the others, first in the text too, as the quotation keeps it there (the
+// program's own text form drops it).
 //
 // The symbols must hold no CR and no LF (Suits tells): the program's functions take such a
 // symbol off, or keep it, across a line end, which only the program's own text form shows.
@@ -91,9 +97,8 @@ class DesktopUnquoteStream {
 };
 
 // WrapForMail on the desktop's bytes as they arrive. A line is looked at whole once its end has
-// come; one that cannot be wider than the width (no more bytes than columns, or no more
-// characters than half of them) is copied as it is, and only the others are measured and, when
-// too wide, broken by WrapForMail.
+// come; one that surely fits is copied as it is, and only the others are measured and, when too
+// wide, broken where WrapForMail breaks them.
 class DesktopWrapStream {
   public:
     DesktopWrapStream(int width, const QStringList& symbols);
@@ -106,16 +111,25 @@ class DesktopWrapStream {
     // Puts the line [line, line + size) (no line end) into the result, broken where it is too
     // wide; false when memory ran out.
     bool PutLine(const char* line, std::size_t size);
-    // The same for a line that may be too wide: broken by WrapForMail when it is.
+    // The same for a line that may be too wide: broken where WrapForMail breaks it, when it is.
     bool PutBroken(const char* line, std::size_t size);
-    bool Fits(const char* line, std::size_t size) const;
+    bool PutBrokenAsText(const char* line, std::size_t size);
+    bool PutAsItCame(const char* line, std::size_t size);
+    // The line made UTF-16 into line_, starts_ set and its columns added to columns; its length,
+    // or -1 at a byte that is not UTF-8.
+    qsizetype DecodeLine(const char* line, std::size_t size, std::size_t& columns);
+    // Whether the line cannot be wider than the width: no more bytes than columns, or no more
+    // characters than half of them.
+    bool SurelyFits(const char* line, std::size_t size) const;
 
     int width_;
     QStringList symbols_;
     DesktopResult result_;
     QByteArray carry_;  // the start of a line whose end has not come yet
     QString line_;      // a line to break, as the program's text
-    QStringDecoder decoder_{QStringDecoder::Utf8, QStringDecoder::Flag::Stateless};
+    // Where the character of each of its units starts in the line's bytes, and the line's size.
+    QVarLengthArray<std::uint32_t, 256> starts_;
+    LinePieces pieces_;
     bool sawCr_ = false;
     bool changed_ = false;
     bool failed_ = false;

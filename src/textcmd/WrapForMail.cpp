@@ -605,6 +605,19 @@ qsizetype QuotationRun(QStringView line, const QStringList& symbols) {
     return run;
 }
 
+bool BreakLine(QStringView line, int width, const QStringList& symbols, LinePieces& pieces) {
+    const Wrapper wrapper(line.utf16(), std::max(width, 1), symbols);
+    LineBreaks breaks;
+    pieces.at.clear();
+    pieces.run = 0;
+    if (!wrapper.Find(0, line.size(), false, breaks)) {
+        return false;
+    }
+    pieces.at.append(breaks.at.constData(), breaks.at.size());
+    pieces.run = breaks.run;
+    return true;
+}
+
 QString WrapForMail(const QString& text, int width, const QStringList& symbols) {
     width = std::max(width, 1);
     const qsizetype n = text.size();

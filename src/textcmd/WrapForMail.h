@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVarLengthArray>
 
 // Breaking long lines for a mail, at a width counted in columns.
 namespace penmark::textcmd {
@@ -31,6 +32,16 @@ namespace penmark::textcmd {
 //
 // width is at least 1; a smaller one is taken as 1.
 QString WrapForMail(const QString& text, int width, const QStringList& symbols);
+
+// The places where WrapForMail breaks one line (a line without its line end): offsets in the
+// line in UTF-16 units, in order, each the start of a piece after the first; run is the length
+// of the line's symbols, which open every such piece. False, and no places, when the line is not
+// too wide. For callers that write the pieces themselves.
+struct LinePieces {
+    QVarLengthArray<qsizetype, 8> at;
+    qsizetype run = 0;
+};
+bool BreakLine(QStringView line, int width, const QStringList& symbols, LinePieces& pieces);
 
 // The leading run of symbols at the start of line: its length in UTF-16 units (0 when the line
 // does not begin with one of them). Empty symbols are passed over; where two symbols match, the

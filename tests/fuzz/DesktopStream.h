@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstddef>
 
@@ -21,7 +22,9 @@ void CheckDesktopStream(Stream& stream, const QString& text, std::size_t cut, Ma
     const QByteArray bytes = text.toUtf8();
     const auto size = static_cast<std::size_t>(bytes.size());
     cut %= size + 1;
-    const QString program = platform::FromDesktopLineEnds(QString::fromUtf8(bytes));
+    // A byte-order mark first in the text is a character, as the quotation keeps it.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString program = platform::FromDesktopLineEnds(decoder.decode(bytes));
     const QString expected = make(program);
     Fail(!stream.Add(bytes.constData(), cut) || !stream.Add(bytes.constData() + cut, size - cut));
     const textcmd::DesktopMailResult result = stream.Finish();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QRandomGenerator>
+#include <QStringDecoder>
 #include <QtTest>
 
 #include <optional>
@@ -16,10 +17,12 @@ using penmark::platform::ToDesktopUtf8;
 namespace {
 
 // What the program's own functions make of the desktop's bytes: nullopt when they give the text
-// back unchanged.
+// back unchanged. A byte-order mark at the start is a character like the others, as the
+// quotation keeps it (QString::fromUtf8 would drop it).
 template <typename Make>
 std::optional<QByteArray> ProgramResult(const QByteArray& desktop, Make make) {
-    const QString text = FromDesktopLineEnds(QString::fromUtf8(desktop));
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    const QString text = FromDesktopLineEnds(decoder.decode(desktop));
     const QString result = make(text);
     if (result == text) {
         return std::nullopt;
@@ -187,6 +190,8 @@ class TstMailDesktopText : public QObject {
             << QStringLiteral("e\u0301e\u0301e\u0301e\u0301 e\u0301e\u0301").toUtf8() << 3;
         QTest::newRow("many bytes, few columns")
             << QStringLiteral("\u00E9\u00E9\u00E9\u00E9\u00E9\u00E9 \u00E9\u00E9").toUtf8() << 8;
+        QTest::newRow("a byte-order mark at a broken line's start")
+            << QStringLiteral("\uFEFFone two three\n\uFEFF four five six").toUtf8() << 8;
         QTest::newRow("width 1") << QStringLiteral("ab \u3042\u3044").toUtf8() << 1;
         QTest::newRow("empty lines only") << QByteArray("\n\n\r\n") << 4;
         QTest::newRow("last line long, no line end")
@@ -200,14 +205,17 @@ class TstMailDesktopText : public QObject {
         CheckEveryCut(text, expected, [&] { return DesktopWrapStream(width, kMailSymbols); });
     }
 
-    // A line the wrap does not break keeps its bytes as they came; one it breaks is broken as
-    // the program's text of it.
+    // A line the wrap does not break keeps its bytes as they came; one it may have to break is
+    // measured and broken as the program's text of it.
     void wrapKeepsBytesThatAreNotUtf8() {
         const QByteArray text(
-            "\xFF\xFE abc\nabcdef ghijkl\n\xE3\x81 \xC0\xC1\xC2\xC3\n\xFF abcdef");
+            "\xFF\xFE abc\nabcdef ghijkl\n\xE3\x81 \xC0\xC1\xC2\xC3\n\xFF\x80\x80 abcdef\n"
+            "\xFF abcdefg\n\xEF\xBB\xBF\xFF abcdefg");
         CheckEveryCut(text,
                       QByteArray("\xFF\xFE abc\nabcdef \nghijkl\n\xE3\x81 \xC0\xC1\xC2\xC3\n"
-                                 "\xEF\xBF\xBD \nabcdef"),
+                                 "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD \nabcdef\n"
+                                 "\xEF\xBF\xBD \nabcdefg\n"
+                                 "\xEF\xBB\xBF\xEF\xBF\xBD \nabcdefg"),
                       [] { return DesktopWrapStream(7, kMailSymbols); });
     }
 
@@ -221,7 +229,8 @@ class TstMailDesktopText : public QObject {
             QStringLiteral(">"),      QStringLiteral(">>"),         QStringLiteral("\u3042"),
             QStringLiteral("\u3001"), QStringLiteral("\u300C"),     QStringLiteral("\uFF1E"),
             QStringLiteral("\uFF71"), QStringLiteral("\u3000"),     QStringLiteral("\u0301"),
-            QStringLiteral("\u00E9"), QStringLiteral("\U0001F600"), QStringLiteral("\t")};
+            QStringLiteral("\u00E9"), QStringLiteral("\U0001F600"), QStringLiteral("\t"),
+            QStringLiteral("\uFEFF")};
         const QStringList symbols{QStringLiteral(">>"), QStringLiteral("\uFF1E"),
                                   QStringLiteral("> ")};
         // Short lines and narrow widths, and longer lines with widths on either side of the
