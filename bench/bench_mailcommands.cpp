@@ -143,27 +143,22 @@ qsizetype Run(Command command, const QString& text) {
     return 0;
 }
 
-// The same on the desktop's bytes, against the quotation on them.
-void BM_OnBytes(benchmark::State& state, Command command, Corpus corpus, std::size_t megabytes) {
-    mallopt(M_MMAP_MAX, 0);
-    mallopt(M_TRIM_THRESHOLD, 1 << 30);
-    const QByteArray text = bench::DesktopText(corpus, megabytes * kMB);
-    const QByteArray input = command == Command::DesktopUnquoteQuoted ? QuoteBytes(text) : text;
-    benchmark::DoNotOptimize(RunOnBytes(command, input));
-    benchmark::DoNotOptimize(QuoteBytes(text).size());
+// Times run against quote in the same iterations: each gives a size of what it made, so that
+// nothing is left out.
+template <typename Quote, typename Run>
+void Measure(benchmark::State& state, Quote quote, Run run) {
+    benchmark::DoNotOptimize(run());  // a first run: the tables are built here
+    benchmark::DoNotOptimize(quote());
 
     double quoteSeconds = 0;
     double commandSeconds = 0;
     qsizetype made = 0;
     for (auto _ : state) {
         Clock::time_point start = Clock::now();
-        {
-            const QByteArray quoted = QuoteBytes(text);
-            benchmark::DoNotOptimize(quoted.constData());
-        }
+        benchmark::DoNotOptimize(quote());
         quoteSeconds += Seconds(start, Clock::now());
         start = Clock::now();
-        made = RunOnBytes(command, input);
+        made = run();
         benchmark::DoNotOptimize(made);
         const double seconds = Seconds(start, Clock::now());
         state.SetIterationTime(seconds);
@@ -178,32 +173,19 @@ void BM_OnBytes(benchmark::State& state, Command command, Corpus corpus, std::si
 void BM_Command(benchmark::State& state, Command command, Corpus corpus, std::size_t megabytes) {
     mallopt(M_MMAP_MAX, 0);  // large blocks from the heap, where freed ones are reused
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    if (OnBytes(command)) {
+        // On the desktop's bytes, against the quotation on them.
+        const QByteArray text = bench::DesktopText(corpus, megabytes * kMB);
+        const QByteArray input = command == Command::DesktopUnquoteQuoted ? QuoteBytes(text) : text;
+        Measure(
+            state, [&] { return QuoteBytes(text).size(); },
+            [&] { return RunOnBytes(command, input); });
+        return;
+    }
     const QString text = bench::ProgramText(bench::DesktopText(corpus, megabytes * kMB));
     const QString input = command == Command::UnquoteQuoted ? Quote(text) : text;
-    benchmark::DoNotOptimize(Run(command, input));  // a first run: the tables are built here
-    benchmark::DoNotOptimize(Quote(text).size());
-
-    double quoteSeconds = 0;
-    double commandSeconds = 0;
-    qsizetype made = 0;
-    for (auto _ : state) {
-        Clock::time_point start = Clock::now();
-        {
-            const QString quoted = Quote(text);
-            benchmark::DoNotOptimize(quoted.constData());
-        }
-        quoteSeconds += Seconds(start, Clock::now());
-        start = Clock::now();
-        made = Run(command, input);
-        benchmark::DoNotOptimize(made);
-        const double seconds = Seconds(start, Clock::now());
-        state.SetIterationTime(seconds);
-        commandSeconds += seconds;
-    }
-    const double iterations = static_cast<double>(state.iterations());
-    state.counters["quote_ms"] = quoteSeconds / iterations * 1000;
-    state.counters["x_quote"] = commandSeconds / quoteSeconds;
-    state.counters["made"] = static_cast<double>(made);
+    Measure(
+        state, [&] { return Quote(text).size(); }, [&] { return Run(command, input); });
 }
 
 void RegisterAll() {
@@ -215,9 +197,7 @@ void RegisterAll() {
                 const std::string name = std::string(CommandName(command)) + "/" +
                                          bench::CorpusName(corpus) + "/" +
                                          std::to_string(megabytes) + "MB";
-                benchmark::RegisterBenchmark(name.c_str(),
-                                             OnBytes(command) ? BM_OnBytes : BM_Command, command,
-                                             corpus, megabytes)
+                benchmark::RegisterBenchmark(name.c_str(), BM_Command, command, corpus, megabytes)
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond)
                     ->MinTime(megabytes >= 100 ? 1.0 : 0.3);
