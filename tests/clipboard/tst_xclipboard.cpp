@@ -25,6 +25,7 @@
 #include "platform/x11/XSelection.h"
 #include "support/ConfigHome.h"
 #include "textcmd/MailClipboard.h"
+#include "textcmd/MailDesktopText.h"
 #include "textcmd/QuoteClipboard.h"
 #include "textcmd/QuoteDesktopText.h"
 #include "textcmd/QuoteText.h"
@@ -532,9 +533,22 @@ class TstXClipboard : public QObject {
         home_.Put(QStringLiteral("Datas"), QStringLiteral("WrapWidth"), width);
         const QString program = platform::FromDesktopLineEnds(QString::fromUtf8(text));
         const QString symbol = QStringLiteral(">>");
-        const QString result = wrap ? textcmd::WrapForMail(program, width.toInt(), {symbol, symbol})
-                                    : textcmd::Unquote(program, symbol);
-        const QByteArray expected = platform::ToDesktopLineEnds(result).toUtf8();
+        // The commands work on the clipboard's bytes: their result is the streams', which for a
+        // text that is UTF-8 is the program's functions' on its text form.
+        const textcmd::DesktopMailResult desktop =
+            wrap ? textcmd::WrapDesktopText(text, width.toInt(), {symbol, symbol})
+                 : textcmd::UnquoteDesktopText(text, symbol);
+        const bool unchanged = desktop.outcome == textcmd::DesktopMailResult::Outcome::Unchanged;
+        if (QString::fromUtf8(text).toUtf8() == text) {
+            const QString result =
+                wrap ? textcmd::WrapForMail(program, width.toInt(), {symbol, symbol})
+                     : textcmd::Unquote(program, symbol);
+            QCOMPARE(unchanged, result == program);
+            if (!unchanged) {
+                QCOMPARE(desktop.text, platform::ToDesktopLineEnds(result).toUtf8());
+            }
+        }
+        const QByteArray expected = desktop.text;
         Owner owner({QStringLiteral("serve"), File(text)});
         QVERIFY(owner.Ready());
         QTRY_VERIFY(!platform::XSelection::Instance()->Owns());
@@ -545,7 +559,7 @@ class TstXClipboard : public QObject {
         } else {
             textcmd::UnquoteClipboardWithDefaultSymbol();
         }
-        if (result == program) {
+        if (unchanged) {
             QCOMPARE(messages.Texts().size(), 1);
             QVERIFY(messages.Texts()[0].contains(QStringLiteral("clipboard was not changed")));
             QVERIFY(owner.StillHolds());

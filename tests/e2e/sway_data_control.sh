@@ -6,13 +6,13 @@
 # Sway takes no clipboard from a program without the focus, except over data control, which
 # Penmark speaks. With foot focused throughout, commands from later starts (as a desktop
 # shortcut asks) and from waybar's menu reach the Wayland clipboard, read back with wl-paste: two
-# signatures, "Quotation (default)", the quotation symbol window and the memo (the focus goes
-# back to foot when they close, before or after the text is written), and no message box comes
-# up. Penmark's own text pasted into one of its own boxes comes through: the toolkit reads what
-# the program serves. A quotation after another program took the clipboard again quotes that
-# program's text, not Penmark's last one. A text of 20 MB is quoted whole; an owner that does not
-# answer makes the quotation fail with a message and leaves the clipboard as it was; a picture is
-# left alone.
+# signatures, "Quotation (default)", Unquote and Wrap for Mail, the quotation symbol window and
+# the memo (the focus goes back to foot when they close, before or after the text is written),
+# and no message box comes up. Penmark's own text pasted into one of its own boxes comes
+# through: the toolkit reads what the program serves. A quotation after another program took the
+# clipboard again quotes that program's text, not Penmark's last one. A text of 20 MB is quoted
+# whole; an owner that does not answer makes the quotation fail with a message and leaves the
+# clipboard as it was; a picture is left alone.
 # shellcheck disable=SC2317  # the checks are called through desktop_poll
 # shellcheck source=tests/e2e/e2e.sh
 source "$(dirname "${BASH_SOURCE[0]}")/e2e.sh"
@@ -153,6 +153,16 @@ e2e_wl_offer $'one\ntwo\n'
 ask --quote
 e2e_wl_expect_clipboard $'>>one\n>>two\n'
 expect_foot_focused "after the quotation"
+# The mail commands on the Wayland clipboard's bytes: a level of quotation off (a CR LF comes out
+# as LF, U+3000 stays), and a line of 74 columns broken at the width of 70.
+e2e_wl_offer $'>>one\r\n>>>>two\xe3\x80\x80\n'
+ask --unquote
+e2e_wl_expect_clipboard $'one\n>>two\xe3\x80\x80\n'
+WORDS=$(printf 'abcd %.0s' {1..14})
+e2e_wl_offer "${WORDS}abcd"
+ask --wrap
+e2e_wl_expect_clipboard "${WORDS}"$'\nabcd'
+expect_foot_focused "after the mail commands"
 only_palette || e2e_fail "a window came up: $(penmark_titles | tr '\n' ',')"
 
 # ---- From waybar's menu ------------------------------------------------------------------------
