@@ -153,6 +153,24 @@ bool HoldsLineEnd(QStringView text) {
     return text.contains(QChar(u'\r')) || text.contains(QChar(u'\n'));
 }
 
+// Whether every unit of text belongs to a whole character: no surrogate without its other half.
+// A half has no UTF-8; the program's functions still match it against half a pair in the text.
+bool WholeCharacters(QStringView text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the streams give the program's functions' result with symbol.
+bool SuitsTheBytes(QStringView symbol) {
+    return !HoldsLineEnd(symbol) && WholeCharacters(symbol);
+}
+
 // The code point of the UTF-8 sequence at in[i, n) and its length; 0 for a byte that starts no
 // valid sequence (length 1).
 char32_t Decode(const unsigned char* in, std::size_t i, std::size_t n, std::size_t& length) {
@@ -289,7 +307,7 @@ QByteArray DesktopResult::Take() {
 DesktopUnquoteStream::DesktopUnquoteStream(QStringView symbol) : symbol_(symbol.toUtf8()) {}
 
 bool DesktopUnquoteStream::Suits(QStringView symbol) {
-    return !HoldsLineEnd(symbol) && !symbol.contains(QChar(QChar::ReplacementCharacter));
+    return SuitsTheBytes(symbol) && !symbol.contains(QChar(QChar::ReplacementCharacter));
 }
 
 bool DesktopUnquoteStream::Add(const char* bytes, std::size_t size) {
@@ -440,7 +458,7 @@ DesktopWrapStream::DesktopWrapStream(int width, const QStringList& symbols)
 
 bool DesktopWrapStream::Suits(const QStringList& symbols) {
     return std::none_of(symbols.begin(), symbols.end(),
-                        [](const QString& symbol) { return HoldsLineEnd(symbol); });
+                        [](const QString& symbol) { return !SuitsTheBytes(symbol); });
 }
 
 bool DesktopWrapStream::SurelyFits(const char* line, std::size_t size) const {

@@ -30,8 +30,9 @@
 // character like the others, first in the text too, as the quotation keeps it there (the
 // program's own text form drops it).
 //
-// The symbols must hold no CR and no LF (Suits tells): the program's functions take such a
-// symbol off, or keep it, across a line end, which only the program's own text form shows.
+// The symbols must hold no CR, no LF and no half of a surrogate pair (Suits tells): the
+// program's functions take such a symbol off, or keep it, across a line end or half a character,
+// which only the program's own text form shows.
 namespace penmark::textcmd {
 
 // The result of either command as it is written: one block that grows without being copied

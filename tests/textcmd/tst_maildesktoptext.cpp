@@ -152,13 +152,17 @@ class TstMailDesktopText : public QObject {
                       [] { return DesktopUnquoteStream(QStringLiteral("\uFF1E")); });
     }
 
-    // A symbol with a line end in it, or one that U+FFFD could stand for, is left to the
-    // program's own text form.
-    void unquoteSuits() {
+    // A symbol with a line end in it, half a surrogate pair, or (to take off) U+FFFD, which a
+    // byte that is not UTF-8 could stand for, is left to the program's own text form.
+    void streamsSuit() {
         QVERIFY(DesktopUnquoteStream::Suits(QString()));
         QVERIFY(!DesktopUnquoteStream::Suits(QStringLiteral(">\r\n>")));
         QVERIFY(!DesktopUnquoteStream::Suits(QStringLiteral(">\n")));
         QVERIFY(!DesktopUnquoteStream::Suits(QStringLiteral("\uFFFD")));
+        QVERIFY(!DesktopUnquoteStream::Suits(QString(QChar(0xDCDC))));
+        QVERIFY(DesktopUnquoteStream::Suits(QStringLiteral(">\U0001F600")));
+        QVERIFY(!DesktopWrapStream::Suits(
+            {QStringLiteral(">>"), QStringLiteral(">>") + QChar(0xD83D)}));
         QVERIFY(DesktopWrapStream::Suits(kMailSymbols));
         QVERIFY(!DesktopWrapStream::Suits({QStringLiteral(">>"), QStringLiteral("|\r")}));
     }
