@@ -509,11 +509,11 @@ bool DesktopWrapStream::PutBroken(const char* line, std::size_t size) {
 qsizetype DesktopWrapStream::DecodeLine(const char* line, std::size_t size, std::size_t& columns) {
     const auto* in = reinterpret_cast<const unsigned char*>(line);
     char16_t* const out = reinterpret_cast<char16_t*>(line_.data());
-    std::uint32_t* const starts = starts_.data();
+    std::size_t* const starts = starts_.data();
     const std::uint8_t* const bmp = chars::BmpClasses();
     qsizetype u = 0;
     for (std::size_t k = 0; k < size;) {
-        starts[u] = static_cast<std::uint32_t>(k);
+        starts[u] = k;
         if (in[k] < 0x80) {
             out[u++] = in[k++];
             ++columns;
@@ -530,12 +530,12 @@ qsizetype DesktopWrapStream::DecodeLine(const char* line, std::size_t size, std:
         } else {
             columns += (chars::ClassBeyond(c) & chars::kWide) != 0 ? 2 : 1;
             out[u++] = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            starts[u] = static_cast<std::uint32_t>(k);
+            starts[u] = k;
             out[u++] = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
         }
         k += length;
     }
-    starts[u] = static_cast<std::uint32_t>(size);
+    starts[u] = size;
     return u;
 }
 

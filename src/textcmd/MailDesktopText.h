@@ -8,7 +8,6 @@
 #include <QVarLengthArray>
 
 #include <cstddef>
-#include <cstdint>
 
 #include "platform/posix/MemoryAhead.h"
 #include "textcmd/WrapForMail.h"
@@ -129,7 +128,7 @@ class DesktopWrapStream {
     QByteArray carry_;  // the start of a line whose end has not come yet
     QString line_;      // a line to break, as the program's text
     // Where the character of each of its units starts in the line's bytes, and the line's size.
-    QVarLengthArray<std::uint32_t, 256> starts_;
+    QVarLengthArray<std::size_t, 256> starts_;
     LinePieces pieces_;
     bool sawCr_ = false;
     bool changed_ = false;

@@ -75,10 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (penmark::textcmd::DesktopUnquoteStream::Suits(symbol)) {
         penmark::textcmd::DesktopUnquoteStream stream(symbol);
-        penmark::fuzz::CheckDesktopStream(stream, text, size * 31 + data[size - 1],
-                                          [&](const QString& t) {
-                                              return penmark::textcmd::Unquote(t, symbol);
-                                          });
+        penmark::fuzz::CheckDesktopStream(
+            stream, text, size * 31 + data[size - 1],
+            [&](const QString& t) { return penmark::textcmd::Unquote(t, symbol); });
     }
     return 0;
 }

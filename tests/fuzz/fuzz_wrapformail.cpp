@@ -160,10 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The same text as the desktop's bytes, in two pieces.
     if (DesktopWrapStream::Suits(symbols)) {
         DesktopWrapStream stream(width, symbols);
-        penmark::fuzz::CheckDesktopStream(stream, text, size * 31 + data[size - 1],
-                                          [&](const QString& t) {
-                                              return WrapForMail(t, width, symbols);
-                                          });
+        penmark::fuzz::CheckDesktopStream(
+            stream, text, size * 31 + data[size - 1],
+            [&](const QString& t) { return WrapForMail(t, width, symbols); });
     }
     return 0;
 }
